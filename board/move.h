@@ -1,0 +1,65 @@
+// The move word, making and taking back moves, the game history and the draw tests.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+// to in bits 0-5, from 6-11, promotion 12-15 (piece type - 1), captured code 16-21,
+// moving piece code 25-30; 0 is no move.
+using Move = uint32_t;
+
+inline int move_to(Move m) { return m & 63; }
+inline int move_from(Move m) { return (m >> 6) & 63; }
+inline int move_promotion(Move m) { return (m >> 12) & 15; }
+inline int move_captured(Move m) { return (m >> 16) & 63; }
+inline int move_piece(Move m) { return (m >> 25) & 63; }
+// The 12 bits from * 64 + to, the index of the history table.
+inline int move_from_to(Move m) { return m & 4095; }
+// Piece type a promotion makes (KNIGHT..QUEEN), 0 without promotion.
+inline int promotion_type(Move m) { return move_promotion(m) ? move_promotion(m) + 1 : 0; }
+
+inline Move make_move_word(int from, int to, int piece, int captured = 0, int promotion = 0) {
+    return (Move(piece) << 25) | (Move(captured) << 16) | (Move(promotion) << 12) |
+           (Move(from) << 6) | Move(to);
+}
+
+constexpr int PROMOTE_KNIGHT = 1, PROMOTE_BISHOP = 2, PROMOTE_ROOK = 3, PROMOTE_QUEEN = 4;
+
+constexpr Move WHITE_SHORT_CASTLE = 0x2c000106; // e1g1
+constexpr Move WHITE_LONG_CASTLE = 0x2c000102;  // e1c1
+constexpr Move BLACK_SHORT_CASTLE = 0x4c000f3e; // e8g8
+constexpr Move BLACK_LONG_CASTLE = 0x4c000f3a;  // e8c8
+
+inline bool is_castle(Move m) {
+    return m == WHITE_SHORT_CASTLE || m == WHITE_LONG_CASTLE || m == BLACK_SHORT_CASTLE ||
+           m == BLACK_LONG_CASTLE;
+}
+
+constexpr int MAX_GAME_MOVES = 1000;
+
+struct GameHistory {
+    int32_t own_rating;
+    int32_t opponent_rating;
+    int32_t draw_score;
+    int32_t game_result;
+    Move moves[MAX_GAME_MOVES];
+    int32_t move_count;
+};
+
+// Plays m for the side to move; trusts the word (no legality test).
+void make_move(Position& pos, Move m);
+// Takes back m, the move made last.
+void unmake_move(Position& pos, Move m);
+
+// True when the stacks still have room for one more game move plus a full-depth search.
+bool game_has_room(const Position& pos, const GameHistory& game);
+// make_move plus the game record; false (nothing changed) when the game is full.
+bool push_game_move(Position& pos, GameHistory& game, Move m);
+// Takes back the last game move and returns it; 0 with an empty game.
+Move pop_game_move(Position& pos, GameHistory& game);
+
+// Draw for the search and the book: fifty moves or one earlier occurrence in the reversible window.
+bool is_draw_by_rule(const Position& pos);
+// Draw for the game: the fourth occurrence of the position within the reversible moves.
+bool is_game_repetition(const Position& pos);

@@ -1,0 +1,30 @@
+// Move generation in the fixed documented orders, and the legality helpers.
+#pragma once
+
+#include "board/move.h"
+#include "board/position.h"
+
+// Largest number of moves any position can have, with room to spare.
+constexpr int MAX_MOVES = 256;
+
+// Each generator writes from list[0] and returns how many moves it wrote.
+// Pseudo-legal non-captures: pawn pushes that are not promotions, piece moves, castling.
+int gen_quiet(const Position& pos, Move* list);
+// Pseudo-legal captures and all promotions, en passant included.
+int gen_captures(const Position& pos, Move* list);
+// Legal replies to a check; only for a side in check.
+int gen_evasions(const Position& pos, Move* list);
+int gen_white_quiet(const Position& pos, Move* list);
+int gen_black_quiet(const Position& pos, Move* list);
+int gen_white_captures(const Position& pos, Move* list);
+int gen_black_captures(const Position& pos, Move* list);
+int gen_white_evasions(const Position& pos, Move* list);
+int gen_black_evasions(const Position& pos, Move* list);
+// gen_captures then gen_quiet.
+int gen_all(const Position& pos, Move* list);
+// Keeps, in order, the moves that do not leave the mover's king attacked; returns their count.
+int filter_legal(Position& pos, Move* list, int n);
+// Number of legal moves; 0 is mate or stalemate.
+int count_legal_moves(Position& pos);
+// Cheap plausibility test for a remembered move (hash, killer, book, protocol).
+bool move_is_valid(const Position& pos, Move m);

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what the build needs on a fresh Debian machine, and nothing when it is already there.
+set -eu
+need=""
+command -v cmake >/dev/null 2>&1 || need="$need cmake"
+command -v g++ >/dev/null 2>&1 || need="$need g++"
+command -v make >/dev/null 2>&1 || need="$need make"
+[ -e /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
+if [ -n "$need" ]; then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO apt-get update
+    $SUDO apt-get install -y $need
+fi
