@@ -1,0 +1,53 @@
+// The process-wide settings and the main loop's flags.
+#pragma once
+
+#include <cstdint>
+
+struct EngineOptions {
+    int hash_size;          // bytes
+    int output_enabled;     // -q turns it off
+    int multipv;            // number of lines to analyse
+    int ponder_enabled;
+    char log_file_name[256]; // empty: no log
+    int resign_threshold;   // centipawns
+    int book_enabled;
+    char book_file_name[256];
+    int tb_enabled;
+    char tb_path[256];
+    int tb_cache_size;      // bytes
+    int max_depth;          // twelfths of a ply
+    int control_moves;
+    int control_seconds;
+    int print_diagram;      // counter
+    int print_move_numbers;
+    int print_hash_usage;
+    int post_thinking;
+};
+
+constexpr int PROTOCOL_CONSOLE = 0;
+constexpr int PROTOCOL_WINBOARD = 1;
+constexpr int PROTOCOL_UCI = 2;
+
+constexpr int LINE_BUFFER_SIZE = 10240;
+
+struct DriverState {
+    int protocol;
+    int search_requested;
+    int analyse_mode;
+    int force_mode;
+    int pondering;
+    int ponder_hit;
+    int ponder_blocked;
+    int has_pending_line;
+    char pending_line[LINE_BUFFER_SIZE];
+    int draw_offer_received;
+    int fritz_mode;
+    int protover_version;
+    int last_uci_move_count;
+};
+
+extern EngineOptions options;
+extern DriverState driver;
+
+// Puts both records back to their start-up values.
+void reset_options();
