@@ -1,6 +1,8 @@
 #include "driver/output.h"
 #include "search/search.h"
 
+SearchState search;
+
 Engine* create_engine_record() {
     Engine* engine = static_cast<Engine*>(alloc_or_die(sizeof(Engine)));
     engine->history = static_cast<GameHistory*>(alloc_or_die(sizeof(GameHistory)));
