@@ -1,11 +1,19 @@
+#include <cstring>
+
 #include "driver/output.h"
 #include "search/search.h"
 
 SearchState search;
 
+void reset_search_state() {
+    memset(&search, 0, sizeof search);
+    search.tt_age = 1;
+}
+
 Engine* create_engine_record() {
     Engine* engine = static_cast<Engine*>(alloc_or_die(sizeof(Engine)));
     engine->history = static_cast<GameHistory*>(alloc_or_die(sizeof(GameHistory)));
+    engine->root_moves = static_cast<RootMove*>(alloc_or_die(MAX_ROOT_MOVES * sizeof(RootMove)));
     engine->searchmoves = static_cast<Move*>(alloc_or_die(256 * sizeof(Move)));
     engine->searchmoves[0] = 0;
     return engine;
@@ -15,6 +23,7 @@ void free_engine_record(Engine* engine) {
     if (!engine)
         return;
     release(engine->history);
+    release(engine->root_moves);
     release(engine->searchmoves);
     release(engine);
 }

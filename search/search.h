@@ -1,39 +1,166 @@
-// The engine record and the search.
+// The engine record, the search's per-ply arrays and the process-wide search state.
 #pragma once
 
 #include <cstdint>
 
 #include "board/move.h"
+#include "board/movegen.h"
 #include "board/position.h"
+
+// Depths are in twelfths of a ply.
+constexpr int ONE_PLY = 12;
+// Default depth limit: 64 plies.
+constexpr int DEFAULT_MAX_DEPTH = 768;
+// Every root move is searched this many depth units deeper than the iteration's depth.
+constexpr int ROOT_DEPTH_BONUS = 3;
+
+// Scores are centipawns for the side to move. Mate at ply p is MATE_SCORE - p; +-MATE_SCORE
+// are the infinite bounds; beyond +-MATE_THRESHOLD a score is a mate or tablebase result.
+constexpr int MATE_SCORE = 32767;
+constexpr int MATE_THRESHOLD = 30000;
+
+// Alpha-beta nodes between two looks at the clock and the input.
+constexpr int POLL_INTERVAL = 8000;
+
+// The shared move stack holds this many moves for all plies of the current line. The array
+// itself has MAX_MOVES spare slots so that a generator may write a full list past the end;
+// whatever lies beyond MOVE_STACK_SIZE is dropped before it is searched.
+constexpr int MOVE_STACK_SIZE = 4095;
+// Keys of the selection sort, one per move of a single generation.
+constexpr int SORT_KEY_COUNT = 256;
+constexpr int MAX_ROOT_MOVES = 256;
+
+// Slots per ply array: plies 0..63 and the child slot of ply 63.
+constexpr int STACK_SLOTS = MAX_PLY + 2;
+
+// Bits of extension_flags: why the move that led to a ply was extended.
+constexpr int EXTEND_MATE_THREAT = 1;
+constexpr int EXTEND_CHECK = 4;
+constexpr int EXTEND_SINGLE_REPLY = 8;
+constexpr int EXTEND_RECAPTURE = 0x10;
+constexpr int EXTEND_PAWN_SEVENTH = 0x20;
+
+// Bits of RootMove::flags.
+constexpr uint32_t ROOT_FAILED_HIGH = 1;
+constexpr uint32_t ROOT_FAILED_LOW = 2;
+constexpr uint32_t ROOT_SEARCHED = 4; // searched in the current pass of the iteration
+
+// Picker stages, in the order the moves are handed out.
+constexpr int STAGE_EVASIONS = 0;
+constexpr int STAGE_HASH_MOVE = 1;
+constexpr int STAGE_GOOD_CAPTURES = 2;
+constexpr int STAGE_KILLER1 = 3;
+constexpr int STAGE_KILLER2 = 4;
+constexpr int STAGE_QUIET = 5;
+constexpr int STAGE_BAD_CAPTURES = 6;
+constexpr int STAGE_END = 7;
+
+// The move picker's state for one ply; positions are indices into the MoveStack.
+struct MovePicker {
+    int32_t stage;
+    int32_t list_start;    // this ply's capture or evasion list
+    int32_t cursor;        // next move to hand out
+    int32_t capture_count; // captures and promotions generated
+    int32_t remaining;     // moves still to hand out from the current sorted segment
+    int32_t good_end;      // first capture with a negative order score
+};
+
+// Per-ply arrays; the node at ply p writes slot p+1 for the child it is about to search.
+struct SearchStack {
+    int32_t ply_in_check[STACK_SLOTS];
+    int32_t extension_flags[STACK_SLOTS]; // slot 0 counts nested quiescence levels
+    int32_t mate_threat[STACK_SLOTS];
+    Move hash_move[STACK_SLOTS];
+    Move current_move[STACK_SLOTS];
+    Move killer1[STACK_SLOTS];
+    Move killer2[STACK_SLOTS];
+    int32_t later_child[STACK_SLOTS];
+    int32_t pv_length[STACK_SLOTS];
+    int32_t move_stack_start[STACK_SLOTS];
+    // Row p holds the best line from ply p in columns p .. pv_length[p]-1.
+    Move pv_table[MAX_PLY + 1][MAX_PLY + 1];
+    MovePicker picker[STACK_SLOTS];
+};
+
+struct MoveStack {
+    Move moves[MOVE_STACK_SIZE + MAX_MOVES];
+};
+
+// History counters by side to move and the from-to bits of the move.
+struct HistoryTable {
+    int32_t counts[2][4096];
+};
+
+struct RootMove {
+    Move move;
+    uint32_t flags;
+    int32_t score;
+};
 
 // One engine record per game being played: the board, the game, and the search's per-ply data.
 struct Engine {
     Position pos;
     GameHistory* history;
-    Move* searchmoves; // 256 entries, 0-terminated
+    RootMove* root_moves; // MAX_ROOT_MOVES entries
+    int root_move_count;
+    Move* searchmoves; // 256 entries, 0-terminated; empty means every move
     int game_active;
     Move best_move;
     int root_score;
     int resign_count;
     int draw_count;
     int book_misses;
+    SearchStack stack;
+    MoveStack move_stack;
+    int32_t sort_keys[SORT_KEY_COUNT];
+    HistoryTable history_table;
+    int single_reply;           // the last next_move call handed out the only evasion of its node
+    char current_move_text[16]; // the root move being searched, for status output
 };
 
 // Limits, clocks, counters and results of the search; one process-wide record.
 struct SearchState {
-    // clocks and budgets, centiseconds
+    // clocks and budgets, centiseconds unless noted
     uint32_t engine_clock;
     uint32_t opponent_clock;
+    int increment[2]; // seconds, by colour
+    int moves_to_go;
+    uint32_t fixed_move_time;
     uint32_t time_allotted;
+    uint32_t time_max;
+    uint32_t search_start;
+    uint32_t cpu_start;
+    int64_t last_info_time; // calendar seconds
+    int extend_time;        // while not 0 the clock lets the search run up to time_max
     // stop and polling
     int stop_search;
     volatile int poll_countdown; // the interrupt handler sets it to 0
-    // results
+    // limits and the iteration (the depth limit and the number of lines are EngineOptions')
+    int iteration_depth;
+    int root_window_alpha;
+    int root_window_beta;
+    int current_root_index;
+    int random_range;
+    int test_suite_mode;
+    int side_draw_score[2];
+    int quiesce_limit;   // nested quiescence levels allowed below the first
+    int selective_depth; // deepest ply the quiescence search entered
+    int tb_min_depth;    // depth above which the tree probes the tablebases
+    // counters
+    uint32_t node_count;
+    // results and the game between searches
     Move ponder_move;
-    uint32_t nodes;
+    Move next_ponder_move;
+    int ponder_score;
+    uint32_t ponder_elapsed;
+    int previous_score;
+    int tt_age;
 };
 
 extern SearchState search;
+
+// Puts the search state back to its start-up values.
+void reset_search_state();
 
 // Allocates a record with its game and lists; fatal "malloc: ran out of memory" on failure.
 Engine* create_engine_record();
