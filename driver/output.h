@@ -1,15 +1,41 @@
-// Messages to the console and the log, fatal errors and the memory helpers.
+// Messages to the console and the log, fatal errors, the memory helpers and small text routines.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 
-// Console dialect: standard output and log; other dialects: log only.
+struct Engine;
+
+// Room enough for any text of size_text and score_text.
+constexpr int SHORT_TEXT_SIZE = 32;
+
+// Console dialect: standard output and log; other dialects: log only. Nothing with -q.
 void print_and_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Standard output in every dialect, and the log.
+// Standard output in every dialect (unless -q), and the log even with -q.
 void print_always(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Prints the message and ends the process with exit status 1.
+// Prints the message through print_and_log with a line feed and ends the process with status 1.
 [[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Opens the log for appending; an empty name means no log. A failure is reported as perror
+// would and the engine goes on without a log.
+void open_log(const char* name);
+void close_log();
+bool log_is_open();
+
 // Zeroed memory or the fatal "malloc: ran out of memory".
 void* alloc_or_die(size_t bytes);
+// A new copy of the text, or the same fatal error.
 char* copy_text_or_die(const char* text);
+// Frees what alloc_or_die and copy_text_or_die gave; null is allowed.
 void release(void* block);
+
+// Bytes as "%dM", "%dK" or "%d" (truncated) into buffer; returns buffer.
+char* size_text(char* buffer, int64_t bytes);
+// Centipawns as pawns "%.2f", or a mate distance "#%02d" / "-#%02d"; returns buffer.
+char* score_text(char* buffer, int score);
+
+// The board diagram to out when print_diagram is on; flushes out.
+void print_diagram_to(FILE* out, const Engine& engine);
+// The board diagram where print_and_log would write it, when print_diagram is on.
+void print_diagram_and_log(const Engine& engine);
