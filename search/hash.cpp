@@ -1,0 +1,209 @@
+#include "search/hash.h"
+
+#include <cstring>
+
+#include "driver/options.h"
+#include "driver/output.h"
+
+TranspositionTable hash_table{};
+HashSplit hash_split{};
+
+static constexpr int MATE_BOUND = 30000;
+
+static uint32_t power_of_two_floor(uint64_t n);
+static HashEntry* bucket_of(uint64_t key);
+
+// Largest power of two not above n; 0 for 0.
+static uint32_t power_of_two_floor(uint64_t n) {
+    if (n == 0)
+        return 0;
+    uint64_t p = 1;
+    while (p * 2 <= n && p < 0x80000000u)
+        p *= 2;
+    return uint32_t(p);
+}
+
+static HashEntry* bucket_of(uint64_t key) {
+    return hash_table.entries + 2 * (uint32_t(key) & hash_table.bucket_mask);
+}
+
+int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta) {
+    const uint64_t key = current_key(engine.pos);
+    Move& hash_move = engine.stack.hash_move[ply];
+    int32_t& mate_threat = engine.stack.mate_threat[ply + 1];
+    hash_table.probe_count++;
+    HashEntry* bucket = bucket_of(key);
+    const HashEntry* e = nullptr;
+    if (entry_matches(bucket[0], key))
+        e = &bucket[0];
+    else if (entry_matches(bucket[1], key))
+        e = &bucket[1];
+    if (!e) {
+        hash_move = 0;
+        mate_threat = 0;
+        return HASH_CONTINUE;
+    }
+    hash_move = e->move;
+    mate_threat = entry_mate_threat(*e);
+
+    // The stored result shows whether a null-move search at its reduced depth would fail low.
+    const int draft = entry_draft(*e);
+    const int bound = entry_bound(*e);
+    int score = e->score;
+    const int reduction = depth <= 72 ? 24 : 36;
+    const int verdict = draft >= depth - reduction - 12 && score < beta &&
+                                (bound == BOUND_EXACT || bound == BOUND_UPPER)
+                            ? HASH_AVOID_NULL
+                            : HASH_CONTINUE;
+    if (draft < depth)
+        return verdict;
+
+    hash_table.hit_count++;
+    switch (bound) {
+    case BOUND_EXACT:
+        if (score >= MATE_BOUND)
+            score -= ply;
+        else if (score <= -MATE_BOUND)
+            score += ply;
+        alpha = score;
+        return HASH_CUTOFF;
+    case BOUND_LOWER:
+        if (score < beta)
+            return verdict;
+        alpha = score;
+        return HASH_CUTOFF;
+    case BOUND_UPPER:
+        if (score > alpha)
+            return verdict;
+        alpha = score;
+        return HASH_CUTOFF;
+    default:
+        return verdict;
+    }
+}
+
+void store_hash(Engine& engine, Move move, int depth, int ply, int score, int bound) {
+    const uint64_t key = current_key(engine.pos);
+    const int mate_threat = engine.stack.mate_threat[ply + 1];
+    if (bound == BOUND_EXACT) {
+        if (score > MATE_BOUND)
+            score += ply;
+        else if (score < -MATE_BOUND)
+            score -= ply;
+    }
+    // Depths beyond the field would spill into the age bits.
+    if (depth < 0)
+        depth = 0;
+    else if (depth > MAX_DRAFT)
+        depth = MAX_DRAFT;
+
+    HashEntry* first = bucket_of(key);
+    HashEntry* second = first + 1;
+    const int age = search.tt_age;
+    HashEntry* slot;
+    if (entry_matches(*first, key)) {
+        slot = first;
+    } else if (entry_draft(*first) > depth && entry_age(*first) == age) {
+        slot = second;
+    } else {
+        // The old first entry moves to the always-replace slot, displacing what was there.
+        if (entry_used(*first)) {
+            hash_table.used_count[entry_age(*first)]++;
+            if (entry_used(*second))
+                hash_table.used_count[entry_age(*second)]--;
+        }
+        *second = *first;
+        slot = first;
+    }
+
+    if (entry_used(*slot))
+        hash_table.used_count[entry_age(*slot)]--;
+    if (move == 0 && entry_matches(*slot, key))
+        move = slot->move;
+    slot->key_low = uint32_t(key);
+    slot->key_high = uint32_t(key >> 32);
+    slot->move = move;
+    slot->score = int16_t(score);
+    slot->flags = uint16_t((mate_threat & 1) | bound * 2 | depth * 8 | age * 8192);
+    hash_table.used_count[age]++;
+}
+
+HashSplit split_hash_memory(int64_t total_bytes) {
+    char text[32];
+    print_and_log("Total hash size %s\n", size_text(text, total_bytes));
+    if (total_bytes < 0)
+        total_bytes = 0;
+    // The smallest table is one bucket and the smallest pawn cache one entry, whatever is left.
+    uint32_t entries = power_of_two_floor(uint64_t(total_bytes / 4 * 3) / HASH_ENTRY_BYTES);
+    if (entries < 2)
+        entries = 2;
+    int64_t rest = total_bytes - int64_t(entries) * HASH_ENTRY_BYTES;
+    if (rest < 0)
+        rest = 0;
+    uint32_t pawn_entries = power_of_two_floor(uint64_t(rest / 4 * 3) / PAWN_ENTRY_BYTES);
+    if (pawn_entries < 1)
+        pawn_entries = 1;
+    hash_split.table_entries = entries;
+    hash_split.pawn_entries = pawn_entries;
+    return hash_split;
+}
+
+void resize_hash(uint32_t entry_count) {
+    entry_count = power_of_two_floor(entry_count);
+    if (entry_count < 2)
+        entry_count = 2;
+    release(hash_table.entries);
+    hash_table.entries = nullptr;
+    hash_table.entries =
+        static_cast<HashEntry*>(alloc_or_die(size_t(entry_count) * HASH_ENTRY_BYTES));
+    hash_table.entry_count = entry_count;
+    hash_table.bucket_mask = entry_count / 2 - 1;
+    clear_hash();
+}
+
+void clear_hash() {
+    if (hash_table.entries)
+        memset(static_cast<void*>(hash_table.entries), 0,
+               size_t(hash_table.entry_count) * HASH_ENTRY_BYTES);
+    reset_hash_statistics();
+}
+
+void reset_hash_statistics() {
+    hash_table.probe_count = 0;
+    hash_table.hit_count = 0;
+    for (int32_t& n : hash_table.used_count)
+        n = 0;
+}
+
+void advance_hash_age() {
+    search.tt_age++;
+    if (search.tt_age >= HASH_AGES)
+        search.tt_age = 1;
+}
+
+int hash_full_per_mille() {
+    if (hash_table.entry_count == 0)
+        return 0;
+    return int(int64_t(hash_table.used_count[search.tt_age]) * 1000 / hash_table.entry_count);
+}
+
+void print_hash_statistics() {
+    const uint32_t buckets = hash_table.entry_count / 2;
+    if (options.print_hash_usage && buckets > 0) {
+        uint32_t used1 = 0, used2 = 0;
+        for (uint32_t b = 0; b < buckets; b++) {
+            if (entry_age(hash_table.entries[2 * b]) == search.tt_age)
+                used1++;
+            if (entry_age(hash_table.entries[2 * b + 1]) == search.tt_age)
+                used2++;
+        }
+        print_and_log("Hash usage: used1 %2.2f%%, used2 %2.2f%%\n", used1 * 100.0 / buckets,
+                      used2 * 100.0 / buckets);
+    }
+    char text[32];
+    const double hits =
+        hash_table.probe_count ? hash_table.hit_count * 100.0 / hash_table.probe_count : 0.0;
+    print_and_log("Hash: %s, used %d%%, hits %2.0f%%\n",
+                  size_text(text, int64_t(hash_table.entry_count) * HASH_ENTRY_BYTES),
+                  hash_full_per_mille() / 10, hits);
+}
