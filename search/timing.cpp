@@ -1,0 +1,97 @@
+#include "search/timing.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "driver/options.h"
+#include "driver/output.h"
+#include "search/hash.h"
+
+uint32_t wall_clock() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t ms = uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
+    return uint32_t(ms) / 10;
+}
+
+uint32_t cpu_time() {
+    timespec used;
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) == 0)
+        return uint32_t(uint64_t(used.tv_sec) * 100 + uint64_t(used.tv_nsec) / 10000000);
+    return uint32_t(uint64_t(clock()) * 100 / CLOCKS_PER_SEC);
+}
+
+int64_t calendar_seconds() {
+    return int64_t(time(nullptr));
+}
+
+uint32_t elapsed() {
+    return wall_clock() - search.search_start;
+}
+
+int nodes_per_second() {
+    const uint32_t e = elapsed();
+    if (e == 0)
+        return 0;
+    return int(uint64_t(search.node_count) * 100 / e);
+}
+
+void allot_time(const Engine& engine) {
+    const uint32_t clock = search.engine_clock;
+    const uint32_t increment = uint32_t(search.increment[engine.pos.side_to_move]);
+    uint32_t t;
+    if (search.moves_to_go > 0) {
+        t = clock / uint32_t(search.moves_to_go) + 100 * increment;
+    } else if (options.control_moves > 0) {
+        const uint32_t control = uint32_t(options.control_moves);
+        const uint32_t played = uint32_t(engine.history->move_count) / 2;
+        const uint32_t left = (played / control + 1) * control - played;
+        t = clock / left + 100 * increment;
+    } else {
+        t = clock / 25;
+        if (increment != 0)
+            t += 300 * increment / 4;
+    }
+    // Short of time, think less than the arithmetic says.
+    if (clock < 1000)
+        t /= 2;
+    if (clock < 500)
+        t /= 2;
+    if (clock < 200)
+        t /= 2;
+    if (t > clock / 2)
+        t = clock / 2;
+    if (t < MIN_MOVE_TIME)
+        t = MIN_MOVE_TIME;
+    search.time_allotted = t;
+    search.time_max = 6 * t > clock / 2 ? t : 6 * t;
+    if (search.fixed_move_time != 0)
+        search.time_allotted = search.time_max = search.fixed_move_time;
+    print_and_log("Time allocated: %s\n", time_text(0, search.time_allotted));
+}
+
+void check_time() {
+    const uint32_t e = elapsed();
+    if (driver.protocol == PROTOCOL_UCI) {
+        const int64_t now = calendar_seconds();
+        if (now > search.last_info_time) {
+            search.last_info_time = now + 2;
+            printf("info hashfull %d nps %d\n", hash_full_per_mille(), nodes_per_second());
+            fflush(stdout);
+        }
+    }
+    if (e >= search.time_allotted && !driver.pondering && !driver.analyse_mode &&
+        (search.extend_time == 0 || e > search.time_max))
+        search.stop_search = 1;
+}
+
+const char* time_text(uint32_t start, uint32_t end) {
+    static char text[32];
+    const uint32_t d = end - start;
+    const uint32_t s = d / 100;
+    if (s < 60)
+        snprintf(text, sizeof text, "%u.%02u", s, d % 100);
+    else
+        snprintf(text, sizeof text, "%u:%02u", d / 6000, s % 60);
+    return text;
+}

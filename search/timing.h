@@ -1,0 +1,32 @@
+// Clocks, the time budget of a move, the clock check during the search, and the playing levels.
+#pragma once
+
+#include <cstdint>
+
+#include "search/search.h"
+
+// Pondering and analysis run with this many centiseconds allotted: practically unlimited.
+constexpr uint32_t UNLIMITED_TIME = 10000000;
+// The smallest budget of a move, centiseconds.
+constexpr uint32_t MIN_MOVE_TIME = 5;
+
+// Wall clock in centiseconds from a monotonic millisecond tick; wraps like any tick count.
+uint32_t wall_clock();
+// CPU time (kernel plus user) used by the process, centiseconds.
+uint32_t cpu_time();
+// Calendar time in seconds.
+int64_t calendar_seconds();
+// Centiseconds since search_start.
+uint32_t elapsed();
+// node_count per second since search_start, 0 when no time has passed.
+int nodes_per_second();
+
+// Sets time_allotted and time_max from the clock of the side to move, the increment, the moves
+// to go or the time control, and the fixed move time; prints "Time allocated".
+void allot_time(const Engine& engine);
+// Raises stop_search when the budget is spent; in UCI prints the status line at most every
+// three seconds.
+void check_time();
+
+// end - start as "s.cc" below a minute, else "m:ss"; a static buffer the next call overwrites.
+const char* time_text(uint32_t start, uint32_t end);

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/options.h"
+#include "search/hash.h"
+#include "search/timing.h"
+
+namespace {
+
+TEST(TimeText, SecondsBelowAMinuteAndMinutesAbove) {
+    struct Case {
+        uint32_t start, end;
+        const char* text;
+    } cases[] = {
+        {0, 315, "3.15"},
+        {0, 5999, "59.99"},
+        {0, 6000, "1:00"},
+        {0, 9000, "1:30"},
+        {0, 0, "0.00"},
+        {0, 5, "0.05"},
+        {100, 405, "3.05"},
+        {0, 366100, "61:01"},
+        {0xfffffff0u, 0x10, "0.32"}, // across the wrap of the tick count
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(time_text(c.start, c.end), c.text) << c.start << " " << c.end;
+}
+
+TEST(AllotTime, BudgetsFromTheClock) {
+    struct Case {
+        const char* what;
+        uint32_t clock;
+        int increment, moves_to_go, control_moves, plies;
+        uint32_t fixed, allotted, max;
+    } cases[] = {
+        {"sudden death 60 s + 1 s", 6000, 1, 0, 0, 10, 0, 315, 1890},
+        {"40 moves in 120 s", 12000, 0, 40, 0, 10, 0, 300, 1800},
+        {"moves to go with increment", 12000, 2, 40, 0, 10, 0, 500, 3000},
+        {"level 40 after 45 moves", 10000, 0, 0, 40, 90, 0, 285, 1710},
+        {"level 40 after 40 moves: a whole control ahead", 10000, 0, 0, 40, 80, 0, 250, 1500},
+        {"level 40 at the start", 10000, 0, 0, 40, 0, 0, 250, 1500},
+        {"moves to go beats the control", 10000, 0, 10, 40, 90, 0, 1000, 1000},
+        {"1.5 s left: damped thrice, then the minimum", 150, 0, 0, 0, 10, 0, 5, 30},
+        {"9.99 s left: damped once", 999, 0, 0, 0, 10, 0, 19, 114},
+        {"4.99 s left: damped twice", 499, 0, 0, 0, 10, 0, 5, 30},
+        {"no clock at all", 0, 0, 0, 0, 10, 0, 5, 5},
+        {"budget capped at half the clock", 1000, 30, 0, 0, 10, 0, 500, 500},
+        {"extension would pass half the clock", 3000, 0, 5, 0, 10, 0, 600, 600},
+        {"fixed move time", 6000, 1, 0, 0, 10, 1000, 1000, 1000},
+    };
+    Engine* engine = create_engine_record();
+    for (const Case& c : cases) {
+        reset_options();
+        reset_search_state();
+        options.control_moves = c.control_moves;
+        search.engine_clock = c.clock;
+        search.increment[WHITE_SIDE] = c.increment;
+        search.increment[BLACK_SIDE] = 99; // the side not to move
+        search.moves_to_go = c.moves_to_go;
+        search.fixed_move_time = c.fixed;
+        engine->pos.side_to_move = WHITE_SIDE;
+        engine->history->move_count = c.plies;
+        testing::internal::CaptureStdout();
+        allot_time(*engine);
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(search.time_allotted, c.allotted) << c.what;
+        EXPECT_EQ(search.time_max, c.max) << c.what;
+        EXPECT_EQ(printed, std::string("Time allocated: ") + time_text(0, c.allotted) + "\n")
+            << c.what;
+    }
+    free_engine_record(engine);
+}
+
+TEST(AllotTime, UsesTheIncrementOfTheSideToMove) {
+    reset_options();
+    reset_search_state();
+    options.control_moves = 0;
+    search.engine_clock = 6000;
+    search.increment[WHITE_SIDE] = 0;
+    search.increment[BLACK_SIDE] = 1;
+    Engine* engine = create_engine_record();
+    engine->pos.side_to_move = BLACK_SIDE;
+    testing::internal::CaptureStdout();
+    allot_time(*engine);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Time allocated: 3.15\n");
+    EXPECT_EQ(search.time_allotted, 315u);
+    free_engine_record(engine);
+}
+
+TEST(CheckTime, StopsWhenTheBudgetIsSpent) {
+    // Budgets far from the elapsed 5 s so that scheduling cannot change the answer.
+    struct Case {
+        const char* what;
+        uint32_t allotted, max;
+        int extend, pondering, analysing, stops;
+    } cases[] = {
+        {"within the budget", 1000, 6000, 0, 0, 0, 0},
+        {"budget spent", 200, 1200, 0, 0, 0, 1},
+        {"extended, within the maximum", 200, 1200, 1, 0, 0, 0},
+        {"extended, past the maximum", 100, 300, 1, 0, 0, 1},
+        {"pondering is not timed", 200, 1200, 0, 1, 0, 0},
+        {"analysis is not timed", 200, 1200, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        reset_options();
+        reset_search_state();
+        search.search_start = wall_clock() - 500;
+        search.time_allotted = c.allotted;
+        search.time_max = c.max;
+        search.extend_time = c.extend;
+        driver.pondering = c.pondering;
+        driver.analyse_mode = c.analysing;
+        testing::internal::CaptureStdout();
+        check_time();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
+        EXPECT_EQ(search.stop_search, c.stops) << c.what;
+    }
+}
+
+TEST(CheckTime, UciStatusLineAtMostEveryThreeSeconds) {
+    reset_options();
+    reset_search_state();
+    resize_hash(16);
+    driver.protocol = PROTOCOL_UCI;
+    search.search_start = wall_clock() - 1000;
+    search.time_allotted = UNLIMITED_TIME;
+    search.node_count = 0;
+    testing::internal::CaptureStdout();
+    check_time();
+    check_time();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "info hashfull 0 nps 0\n");
+    EXPECT_GE(search.last_info_time, calendar_seconds() + 1);
+    EXPECT_EQ(search.stop_search, 0);
+}
+
+TEST(Clocks, ElapsedAndNodesPerSecond) {
+    reset_search_state();
+    search.search_start = wall_clock() - 400;
+    search.node_count = 4000000000u; // times 100 needs 64 bits
+    const uint32_t e = elapsed();
+    EXPECT_GE(e, 400u);
+    EXPECT_LT(e, 800u);
+    const int nps = nodes_per_second();
+    EXPECT_LE(nps, 1000000000);
+    EXPECT_GT(nps, 500000000);
+}
+
+} // namespace
