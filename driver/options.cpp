@@ -1,6 +1,13 @@
 #include "driver/options.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "driver/config.h"
+#include "driver/output.h"
 
 EngineOptions options;
 DriverState driver;
@@ -22,4 +29,129 @@ void reset_options() {
     options.control_seconds = 300;
     memset(&driver, 0, sizeof driver);
     driver.ponder_blocked = 1;
+    reset_config();
+}
+
+void print_usage() {
+    static const char* const lines[] = {
+        "usage: quillon [options]\n",
+        "   Book options:\n",
+        "   -B FILE       Use FILE as opening book\n",
+        "   -I PGN-file   Build opening book from PGN-file\n",
+        "   -D DEPTH      Cut book lines at DEPTH\n",
+        "   -P MINPLAYED  Add moves played more then n-times\n",
+        "   -o            Disable opening book\n",
+        "\n   Output options:\n",
+        "   -v            Print the version number and exit\n",
+        "   -d            Print diagram\n",
+        "   -n            Print move number before whites move\n",
+        "   -H            Print hash usage\n",
+        "   -q            Suppress all output\n",
+        "   -l FILE       Send log output to FILE\n",
+        "\n   Search options:\n",
+        "   -a            Start in analyze mode\n",
+        "   -N MOVES      Start in analyze mode and analyze N-best moves\n",
+        "   -e            Disable Pondering\n",
+        "   -m DEPTH      Max depth\n",
+        "\n   Other options:\n",
+        "   -c FILE       Configuration file\n",
+        "   -C            Print default configuration\n",
+        "   -h SIZE       Hash size (xxM, xxK or bytes)\n",
+        "   -b FEN        Load FEN position\n",
+        "   -x            Disable endgame tables\n",
+        "\n   Test suite:\n",
+        "   -T FILE       Run an epd test suite from FILE\n",
+        "   -t SEC        Test time (default 10 seconds)\n",
+        "   -p PLY        Extra test ply (default 3)\n",
+    };
+    for (const char* line : lines)
+        printf("%s", line);
+}
+
+int parse_command_line(int argc, char** argv, CommandLine& line) {
+    line = CommandLine{"quillon.cfg", nullptr, nullptr, nullptr, 10, 3, 60, 2};
+    optind = 0; // full restart of getopt, so that tests may parse more than once
+    int option;
+    while ((option = getopt(argc, argv, "qdnHL:m:c:CaN:b:h:exT:t:p:B:I:D:oP:l:v")) != -1) {
+        switch (option) {
+        case 'q':
+            options.output_enabled = 0;
+            break;
+        case 'd':
+            options.print_diagram = 1;
+            break;
+        case 'n':
+            options.print_move_numbers = 1;
+            break;
+        case 'H':
+            options.print_hash_usage = 1;
+            break;
+        case 'm':
+            options.max_depth = 12 * atoi(optarg);
+            break;
+        case 'c':
+            line.config_file_name = optarg;
+            break;
+        case 'C':
+            print_config();
+            return 0;
+        case 'a':
+            driver.analyse_mode = 1;
+            driver.search_requested = 1;
+            break;
+        case 'N':
+            driver.analyse_mode = 1;
+            driver.search_requested = 1;
+            options.multipv = atoi(optarg);
+            break;
+        case 'b':
+            line.fen = optarg;
+            break;
+        case 'h':
+            set_config_key("HASH", optarg);
+            printf("Hash size %d\n", options.hash_size);
+            break;
+        case 'e':
+            options.ponder_enabled = 0;
+            break;
+        case 'x':
+            options.tb_enabled = 0;
+            break;
+        case 'T':
+            line.test_file = optarg;
+            break;
+        case 't':
+            line.test_seconds = atoi(optarg);
+            break;
+        case 'p':
+            line.test_extra_plies = atoi(optarg);
+            break;
+        case 'B':
+            set_config_key("BOOK", optarg);
+            break;
+        case 'I':
+            line.pgn_file = optarg;
+            options.tb_enabled = 0;
+            break;
+        case 'D':
+            line.book_depth = atoi(optarg);
+            break;
+        case 'o':
+            options.book_enabled = 0;
+            break;
+        case 'P':
+            line.book_min_played = atoi(optarg);
+            break;
+        case 'l':
+            set_config_key("LOGFNAME", optarg);
+            break;
+        case 'v':
+            print_and_log("Quillon %s\n", QUILLON_VERSION);
+            return 0;
+        default: // -L, an unknown option or a missing value
+            print_usage();
+            return 0;
+        }
+    }
+    return CONTINUE_START_UP;
 }

@@ -4,21 +4,21 @@
 #include <cstdint>
 
 struct EngineOptions {
-    int hash_size;          // bytes
-    int output_enabled;     // -q turns it off
-    int multipv;            // number of lines to analyse
+    int hash_size;      // bytes
+    int output_enabled; // -q turns it off
+    int multipv;        // number of lines to analyse
     int ponder_enabled;
     char log_file_name[256]; // empty: no log
-    int resign_threshold;   // centipawns
+    int resign_threshold;    // centipawns
     int book_enabled;
     char book_file_name[256];
     int tb_enabled;
     char tb_path[256];
-    int tb_cache_size;      // bytes
-    int max_depth;          // twelfths of a ply
+    int tb_cache_size; // bytes
+    int max_depth;     // twelfths of a ply
     int control_moves;
     int control_seconds;
-    int print_diagram;      // counter
+    int print_diagram; // counter
     int print_move_numbers;
     int print_hash_usage;
     int post_thinking;
@@ -51,3 +51,25 @@ extern DriverState driver;
 
 // Puts both records back to their start-up values.
 void reset_options();
+
+constexpr const char* QUILLON_VERSION = "2.1.0";
+
+// Values of the command line that only start-up uses.
+struct CommandLine {
+    const char* config_file_name; // "quillon.cfg" unless -c
+    const char* fen;              // -b, or null
+    const char* test_file;        // -T, or null
+    const char* pgn_file;         // -I, or null
+    int test_seconds;             // -t
+    int test_extra_plies;         // -p
+    int book_depth;               // -D
+    int book_min_played;          // -P
+};
+
+// Returned by parse_command_line when start-up is to go on.
+constexpr int CONTINUE_START_UP = -1;
+
+// Parses the options in their order, each taking effect at once. Returns CONTINUE_START_UP, or
+// the exit status after -v, -C, or the usage text (-L, an unknown option, a missing value).
+int parse_command_line(int argc, char** argv, CommandLine& line);
+void print_usage();

@@ -1,0 +1,192 @@
+#include "driver/config.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/options.h"
+#include "driver/output.h"
+
+ConfigKey config_keys[CONFIG_KEY_COUNT] = {
+    {"RESIGN", CONFIG_INTEGER, &options.resign_threshold, nullptr, 0, 0},
+    {"HASH", CONFIG_SIZE, &options.hash_size, nullptr, 0, 0},
+    {"LOGFNAME", CONFIG_TEXT, nullptr, options.log_file_name, 0, 0},
+    {"BOOK", CONFIG_TEXT, nullptr, options.book_file_name, 0, 0},
+    {"EGTB_HASH_SIZE", CONFIG_SIZE, &options.tb_cache_size, nullptr, 0, 0},
+    {"TB_PATH", CONFIG_TEXT, nullptr, options.tb_path, 0, 0},
+};
+
+static int find_key(const char* key);
+static bool read_word(FILE* f, char* word);
+static void skip_line(FILE* f);
+static void read_rest_of_line(FILE* f, char* line);
+static bool quoted_value(const char* line, char* value);
+
+// Text rows hold at most this many characters with the terminator.
+constexpr int TEXT_FIELD_SIZE = sizeof(EngineOptions::log_file_name);
+
+static int find_key(const char* key) {
+    for (int row = 0; row < CONFIG_KEY_COUNT; row++)
+        if (strcmp(config_keys[row].key, key) == 0)
+            return row;
+    return -1;
+}
+
+void reset_config() {
+    for (ConfigKey& k : config_keys)
+        k.set = k.set_from_command_line = 0;
+}
+
+int parse_size(const char* word) {
+    long long bytes = atoll(word);
+    size_t n = strlen(word);
+    char last = n ? word[n - 1] : 0;
+    long long unit = 1;
+    if (last == 'G' || last == 'g')
+        unit = 1073741824LL;
+    else if (last == 'M' || last == 'm')
+        unit = 1048576LL;
+    else if (last == 'K' || last == 'k')
+        unit = 1024LL;
+    // Sizes beyond a 32-bit count are held at its limits rather than wrapped around.
+    if (bytes > INT_MAX / unit)
+        return INT_MAX;
+    if (bytes < INT_MIN / unit)
+        return INT_MIN;
+    return int(bytes * unit);
+}
+
+// Next white-space separated word into word (cut to CONFIG_WORD_SIZE); false at end of file.
+static bool read_word(FILE* f, char* word) {
+    int c;
+    do
+        c = fgetc(f);
+    while (c != EOF && isspace(c));
+    if (c == EOF)
+        return false;
+    int n = 0;
+    while (c != EOF && !isspace(c)) {
+        if (n < CONFIG_WORD_SIZE)
+            word[n++] = char(c);
+        c = fgetc(f);
+    }
+    word[n] = '\0';
+    if (c != EOF)
+        ungetc(c, f);
+    return true;
+}
+
+// Drops everything up to and including the next line feed.
+static void skip_line(FILE* f) {
+    int c;
+    do
+        c = fgetc(f);
+    while (c != EOF && c != '\n');
+}
+
+// The rest of the current line (at most CONFIG_LINE_SIZE characters kept), line feed consumed.
+static void read_rest_of_line(FILE* f, char* line) {
+    int n = 0, c;
+    while ((c = fgetc(f)) != EOF && c != '\n')
+        if (n < CONFIG_LINE_SIZE)
+            line[n++] = char(c);
+    line[n] = '\0';
+}
+
+// The text between the first two double quotes of line; false when there is no such pair.
+static bool quoted_value(const char* line, char* value) {
+    const char* open = strchr(line, '"');
+    const char* close = open ? strchr(open + 1, '"') : nullptr;
+    if (!close) {
+        value[0] = '\0';
+        return false;
+    }
+    size_t n = size_t(close - open - 1);
+    if (n > size_t(TEXT_FIELD_SIZE - 1))
+        n = TEXT_FIELD_SIZE - 1;
+    memcpy(value, open + 1, n);
+    value[n] = '\0';
+    return true;
+}
+
+void read_config(const char* file_name) {
+    if (!file_name || !file_name[0]) {
+        fprintf(stderr, "No config file\n");
+        return;
+    }
+    FILE* f = fopen(file_name, "r");
+    if (!f) {
+        perror(file_name);
+        return;
+    }
+    print_and_log("Loading configuration: %s\n", file_name);
+    char word[CONFIG_WORD_SIZE + 1];
+    while (read_word(f, word)) {
+        if (word[0] == '#') {
+            skip_line(f);
+            continue;
+        }
+        int row = find_key(word);
+        if (row < 0) {
+            print_and_log("Warning: unknown symbol: %s\n", word);
+            continue;
+        }
+        ConfigKey& k = config_keys[row];
+        if (k.set_from_command_line) {
+            skip_line(f);
+            continue;
+        }
+        if (k.type == CONFIG_INTEGER) {
+            // A value that is no number leaves the setting alone; the word is read as a key.
+            int value;
+            if (fscanf(f, "%d", &value) == 1)
+                *k.number = value;
+        } else if (k.type == CONFIG_SIZE) {
+            char value[CONFIG_WORD_SIZE + 1];
+            if (read_word(f, value))
+                *k.number = parse_size(value);
+        } else {
+            char line[CONFIG_LINE_SIZE + 1];
+            read_rest_of_line(f, line);
+            if (!quoted_value(line, k.text))
+                print_and_log("Warning: no quoted value for %s\n", word);
+        }
+        k.set = 1;
+    }
+    fclose(f);
+}
+
+bool set_config_key(const char* key, const char* value) {
+    int row = find_key(key);
+    if (row < 0)
+        return false;
+    ConfigKey& k = config_keys[row];
+    if (k.type == CONFIG_INTEGER)
+        *k.number = atoi(value);
+    else if (k.type == CONFIG_SIZE)
+        *k.number = parse_size(value);
+    else
+        snprintf(k.text, TEXT_FIELD_SIZE, "%s", value);
+    k.set = 1;
+    k.set_from_command_line = 1;
+    return true;
+}
+
+void print_config() {
+    for (int row = 0; row < CONFIG_KEY_COUNT; row++) {
+        const ConfigKey& k = config_keys[row];
+        if (k.type == CONFIG_TEXT) {
+            printf("%s \"%s\"\n", k.key, k.text);
+        } else if (k.type == CONFIG_INTEGER) {
+            printf("%s %d\n", k.key, *k.number);
+        } else {
+            int value = *k.number;
+            if (value < 1048576)
+                printf("%s %dK\n", k.key, value / 1024);
+            else
+                printf("%s %dM\n", k.key, value / 1048576);
+        }
+    }
+}

@@ -1,0 +1,37 @@
+// The configuration file and the key table behind it; command-line values win over the file.
+#pragma once
+
+constexpr int CONFIG_INTEGER = 0;
+constexpr int CONFIG_SIZE = 1;
+constexpr int CONFIG_TEXT = 2;
+
+// Longest word the reader keeps; longer words are cut to this many characters.
+constexpr int CONFIG_WORD_SIZE = 63;
+// Longest text value line the reader keeps.
+constexpr int CONFIG_LINE_SIZE = 255;
+
+struct ConfigKey {
+    const char* key;
+    int type;
+    int* number;               // the setting of an integer or size row
+    char* text;                // the setting of a text row (TEXT_FIELD_SIZE characters)
+    int set;                   // a value was stored from any source
+    int set_from_command_line; // the file leaves this row alone
+};
+
+constexpr int CONFIG_KEY_COUNT = 6;
+// "RESIGN", "HASH", "LOGFNAME", "BOOK", "EGTB_HASH_SIZE", "TB_PATH", in print-out order.
+extern ConfigKey config_keys[CONFIG_KEY_COUNT];
+
+// Clears the set flags of every row (start-up state).
+void reset_config();
+// Bytes of a size word: the leading decimal number times 1G, 1M or 1K for a last character of
+// G/g, M/m or K/k, else bytes; held to the range of a 32-bit count.
+int parse_size(const char* word);
+// Reads the configuration file; a missing file is reported and the defaults stay.
+void read_config(const char* file_name);
+// Stores a command-line value for key and marks the row set from the command line; false for
+// an unknown key.
+bool set_config_key(const char* key, const char* value);
+// Every row on standard output, as option -C shows it.
+void print_config();

@@ -1,0 +1,16 @@
+// The start of a game and the process's one loop over input, commands and thinking.
+#pragma once
+
+struct Engine;
+
+constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+// No result yet in GameHistory::game_result.
+constexpr int NO_RESULT = 4;
+
+// Returns the engine to the start of a game: start position, empty game, counters cleared.
+void new_game(Engine& engine);
+// Reads and carries out input, thinks when a move is due; returns at end of input.
+void main_loop(Engine& engine);
+// Reads one line (at most LINE_BUFFER_SIZE - 1 characters; the rest of a longer line comes as
+// the next line) into driver.pending_line, trimmed. False at end of input.
+bool read_input_line();

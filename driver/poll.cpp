@@ -1,0 +1,94 @@
+#include "driver/poll.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/options.h"
+#include "driver/output.h"
+#include "driver/protocol.h"
+#include "search/search.h"
+
+static void print_status_line(const Engine& engine);
+
+// The poll's own line and word table, apart from the main loop's.
+static char poll_line[LINE_BUFFER_SIZE];
+static CommandWords busy_words;
+
+bool input_is_waiting() {
+    // Standard input is unbuffered, so nothing can hide in the stream's buffer: the descriptor
+    // tells the whole truth. A closed pipe reports POLLHUP, and the read then meets end of input.
+    pollfd fd = {0, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0)
+        return false;
+    return (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+int poll_input(Engine& engine) {
+    if (search.stop_search)
+        return 0;
+    if (!input_is_waiting())
+        return 0;
+    if (!fgets(poll_line, sizeof poll_line, stdin))
+        return 0;
+    return handle_line_while_busy(engine, poll_line);
+}
+
+// "stat01: time nodes depth moves-left moves [current move]" for the WinBoard "." command.
+static void print_status_line(const Engine& engine) {
+    if (!options.output_enabled)
+        return;
+    // The elapsed time is reported once the search keeps its start time; 0 until then.
+    int elapsed = 0;
+    int left = engine.root_move_count - search.current_root_index - 1;
+    printf("stat01: %d %ld %d %d %d", elapsed, long(search.node_count), search.iteration_depth / 12,
+           left, engine.root_move_count);
+    if (driver.protover_version >= 2)
+        printf(" %s", engine.current_move_text);
+    printf("\n");
+    fflush(stdout);
+}
+
+int handle_line_while_busy(Engine& engine, char* line) {
+    trim_line_end(line);
+    if (!line[0])
+        return 0;
+    if (strcmp(line, ".") == 0) {
+        print_status_line(engine);
+        return 0;
+    }
+    print_and_log("{%s}\n", line);
+    // Blanks only: nothing to carry out, so no reason to stop the search.
+    if (split_words(line, busy_words) == 0)
+        return 0;
+    const char* command = busy_words.word[0];
+    if (strcmp(command, "draw") == 0) {
+        driver.draw_offer_received = 1;
+        return 0;
+    }
+    if (strcmp(command, "ponderhit") == 0) {
+        driver.pondering = 0;
+        return 0;
+    }
+    if (strcmp(command, "ping") == 0 && driver.pondering) {
+        printf("pong %s\n", word_at(busy_words, 1));
+        fflush(stdout);
+        return 0;
+    }
+    if (strcmp(command, "accepted") == 0)
+        return 0;
+    if (strcmp(command, "post") == 0) {
+        options.post_thinking = 1;
+        return 0;
+    }
+    if (strcmp(command, "nopost") == 0) {
+        options.post_thinking = 0;
+        return 0;
+    }
+    snprintf(driver.pending_line, sizeof driver.pending_line, "%s", line);
+    driver.has_pending_line = 1;
+    search.stop_search = 1;
+    return 1;
+}

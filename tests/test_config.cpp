@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "driver/config.h"
+#include "driver/options.h"
+#include "driver/output.h"
+#include "tests/e2e.h"
+
+TEST(ConfigSize, ParseSize) {
+    struct Case {
+        const char* word;
+        int bytes;
+    } cases[] = {
+        {"64M", 67108864},
+        {"64m", 67108864},
+        {"512K", 524288},
+        {"512k", 524288},
+        {"1g", 1073741824},
+        {"1G", 1073741824},
+        {"1000", 1000},
+        {"1536K", 1572864},
+        {"0", 0},
+        {"M", 0},
+        {"abc", 0},
+        {"", 0},
+        {"12x", 12},
+        {"2g", 2147483647},
+        {"99999999999M", 2147483647},
+        {"-1K", -1024},
+        {"-99999999999M", -2147483647 - 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_size(c.word), c.bytes) << '"' << c.word << '"';
+}
+
+// Each case reads a file of its own in a fresh directory, from the built-in defaults.
+class ConfigFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset_options();
+        dir = make_temp_dir();
+        ASSERT_FALSE(dir.empty());
+        path = dir + "/quillon.cfg";
+    }
+    void TearDown() override {
+        reset_options();
+        remove_temp_dir(dir);
+    }
+    // Reads text as the configuration file; returns what it printed.
+    std::string read(const std::string& text) {
+        write_file(path, text);
+        testing::internal::CaptureStdout();
+        read_config(path.c_str());
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string dir, path;
+};
+
+TEST_F(ConfigFile, ValuesByType) {
+    std::string printed = read("RESIGN 450\n"
+                               "HASH 64M\n"
+                               "LOGFNAME \"engine log.txt\" trailing words\n"
+                               "BOOK \"my book.bok\"\n"
+                               "EGTB_HASH_SIZE 4m\n"
+                               "TB_PATH \"/usr/share/tb\"\n");
+    EXPECT_EQ(printed, "Loading configuration: " + path + "\n");
+    EXPECT_EQ(options.resign_threshold, 450);
+    EXPECT_EQ(options.hash_size, 67108864);
+    EXPECT_STREQ(options.log_file_name, "engine log.txt");
+    EXPECT_STREQ(options.book_file_name, "my book.bok");
+    EXPECT_EQ(options.tb_cache_size, 4194304);
+    EXPECT_STREQ(options.tb_path, "/usr/share/tb");
+    for (const ConfigKey& k : config_keys) {
+        EXPECT_TRUE(k.set) << k.key;
+        EXPECT_FALSE(k.set_from_command_line) << k.key;
+    }
+}
+
+TEST_F(ConfigFile, HashSizes) {
+    struct Case {
+        const char* line;
+        int bytes;
+    } cases[] = {{"HASH 64M\n", 67108864}, {"HASH 512K\n", 524288}, {"HASH 1g\n", 1073741824}};
+    for (const Case& c : cases) {
+        reset_options();
+        read(c.line);
+        EXPECT_EQ(options.hash_size, c.bytes) << c.line;
+    }
+}
+
+TEST_F(ConfigFile, CommentsAndUnknownWords) {
+    std::string printed = read("# HASH 1M is a comment\n"
+                               "   #indented comment RESIGN 1\n"
+                               "HASH 2M # a remark\n"
+                               "COLOR blue\n"
+                               "RESIGN 300\n");
+    EXPECT_EQ(options.hash_size, 2097152);
+    EXPECT_EQ(options.resign_threshold, 300);
+    // A "#" after a value is read as the next word and runs to the end of its line.
+    EXPECT_EQ(printed, "Loading configuration: " + path +
+                           "\n"
+                           "Warning: unknown symbol: COLOR\n"
+                           "Warning: unknown symbol: blue\n");
+}
+
+TEST_F(ConfigFile, KeysAreCaseSensitive) {
+    std::string printed = read("hash 1M\n");
+    EXPECT_EQ(options.hash_size, 33554432);
+    EXPECT_NE(printed.find("Warning: unknown symbol: hash\n"), std::string::npos);
+    EXPECT_NE(printed.find("Warning: unknown symbol: 1M\n"), std::string::npos);
+}
+
+TEST_F(ConfigFile, CommandLineWinsOverFile) {
+    ASSERT_TRUE(set_config_key("HASH", "16M"));
+    ASSERT_TRUE(set_config_key("BOOK", "cmdline.bok"));
+    std::string printed = read("HASH 64M\nBOOK \"file.bok\"\nRESIGN 500\n");
+    EXPECT_EQ(options.hash_size, 16777216);
+    EXPECT_STREQ(options.book_file_name, "cmdline.bok");
+    EXPECT_EQ(options.resign_threshold, 500);
+    EXPECT_EQ(printed, "Loading configuration: " + path + "\n");
+    EXPECT_FALSE(set_config_key("NOSUCHKEY", "1"));
+}
+
+TEST_F(ConfigFile, BadValuesNeverOverrun) {
+    std::string long_word(300, 'Z');
+    std::string long_name(300, 'n');
+    std::string printed = read(long_word + "\n" +                  // cut to 63 characters
+                               "BOOK no quotes here\n" +           // empty value and a warning
+                               "TB_PATH \"" + long_name + "\"\n" + // quote beyond the kept line
+                               "RESIGN many\n" +                   // no number: default stays
+                               "LOGFNAME \"unclosed\n");
+    EXPECT_NE(printed.find("Warning: unknown symbol: " + std::string(63, 'Z') + "\n"),
+              std::string::npos);
+    EXPECT_EQ(printed.find(std::string(64, 'Z')), std::string::npos);
+    EXPECT_STREQ(options.book_file_name, "");
+    EXPECT_NE(printed.find("Warning: no quoted value for BOOK\n"), std::string::npos);
+    EXPECT_STREQ(options.tb_path, "");
+    EXPECT_NE(printed.find("Warning: no quoted value for TB_PATH\n"), std::string::npos);
+    EXPECT_EQ(options.resign_threshold, 700);
+    EXPECT_NE(printed.find("Warning: unknown symbol: many\n"), std::string::npos);
+    EXPECT_STREQ(options.log_file_name, "");
+    EXPECT_NE(printed.find("Warning: no quoted value for LOGFNAME\n"), std::string::npos);
+}
+
+TEST_F(ConfigFile, MissingFileIsReported) {
+    std::string missing = dir + "/none.cfg";
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    read_config(missing.c_str());
+    read_config("");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              missing + ": " + strerror(ENOENT) + "\nNo config file\n");
+    EXPECT_EQ(options.hash_size, 33554432);
+}
+
+TEST(ConfigPrint, SizeRowsInKOrM) {
+    struct Case {
+        const char* hash;
+        const char* line;
+    } cases[] = {{"64M", "HASH 64M\n"},
+                 {"1536K", "HASH 1M\n"},
+                 {"1000K", "HASH 1000K\n"},
+                 {"1048575", "HASH 1023K\n"},
+                 {"1000", "HASH 0K\n"}};
+    for (const Case& c : cases) {
+        reset_options();
+        set_config_key("HASH", c.hash);
+        testing::internal::CaptureStdout();
+        print_config();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.substr(out.find("HASH"), strlen(c.line)), c.line) << c.hash;
+    }
+    reset_options();
+    testing::internal::CaptureStdout();
+    print_config();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "RESIGN 700\n"
+                                                      "HASH 32M\n"
+                                                      "LOGFNAME \"\"\n"
+                                                      "BOOK \"quillon.bok\"\n"
+                                                      "EGTB_HASH_SIZE 1M\n"
+                                                      "TB_PATH \"c:\\chess\\tb\"\n");
+}
