@@ -1,6 +1,73 @@
-#include <cstdio>
+// quillon: the chess engine program. Start-up in its one visible order, then the main loop.
+#include <unistd.h>
 
-int main() {
-    printf("Quillon 2.1.0\n");
+#include <cstdio>
+#include <ctime>
+
+#include "board/fen.h"
+#include "board/tables.h"
+#include "driver/config.h"
+#include "driver/loop.h"
+#include "driver/options.h"
+#include "driver/output.h"
+#include "eval/eval.h"
+#include "search/hash.h"
+#include "search/search.h"
+
+int main(int argc, char** argv) {
+    reset_options();
+    reset_search_state();
+    Engine* engine = create_engine_record();
+    CommandLine line;
+    int status = parse_command_line(argc, argv, line);
+    if (status != CONTINUE_START_UP)
+        return status;
+
+    print_and_log("Quillon %s\n", QUILLON_VERSION);
+    print_and_log("Written by Kestrand; a console engine for UCI, WinBoard and the terminal\n");
+
+    // Input unbuffered, so that the input poll sees every waiting byte on the descriptor.
+    setvbuf(stdin, nullptr, _IONBF, 0);
+    printf("feature done=0\n");
+    fflush(stdout);
+
+    read_config(line.config_file_name);
+
+    if (options.log_file_name[0]) {
+        open_log(options.log_file_name);
+        time_t now = time(nullptr);
+        print_and_log("Logfile: %s", ctime(&now));
+    }
+
+    init_value_tables();
+    // The piece-square tables are built here, with the piece values.
+    init_board_tables();
+    split_hash_memory(options.hash_size);
+    // The hash keys are drawn here (init_hash_keys), before the table that they index.
+    resize_hash(hash_split.table_entries);
+    // The evaluation's pawn cache is allocated and cleared here (allocate_pawn_cache).
+
+    new_game(*engine);
+    search.engine_clock = 30000;
+
+    // A FEN the reader refuses is reported by it and leaves the start position.
+    if (line.fen)
+        read_fen(engine->pos, *engine->history, line.fen);
+
+    // Tablebases only for a console or a test suite; through a pipe the interface's own
+    // commands start them.
+    if (options.tb_enabled && options.tb_path[0] && (isatty(0) || line.test_file)) {
+        print_and_log("Initializing tablebases: %s\n", options.tb_path);
+        // The tablebase set is initialised here; no tables turn tb_enabled off, otherwise a
+        // cache of tb_cache_size bytes is handed to it.
+    }
+
+    // With -T the EPD test suite runs here and the process exits with status 0.
+    // With -I the book is built here from the PGN file and the process exits with status 0.
+    // With book_enabled the book book_file_name is opened here.
+
+    search.node_count = 0;
+    main_loop(*engine);
+    close_log();
     return 0;
 }

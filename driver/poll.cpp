@@ -10,6 +10,7 @@
 #include "driver/output.h"
 #include "driver/protocol.h"
 #include "search/search.h"
+#include "search/timing.h"
 
 static void print_status_line(const Engine& engine);
 
@@ -40,11 +41,9 @@ int poll_input(Engine& engine) {
 static void print_status_line(const Engine& engine) {
     if (!options.output_enabled)
         return;
-    // The elapsed time is reported once the search keeps its start time; 0 until then.
-    int elapsed = 0;
     int left = engine.root_move_count - search.current_root_index - 1;
-    printf("stat01: %d %ld %d %d %d", elapsed, long(search.node_count), search.iteration_depth / 12,
-           left, engine.root_move_count);
+    printf("stat01: %d %ld %d %d %d", int(elapsed()), long(search.node_count),
+           search.iteration_depth / 12, left, engine.root_move_count);
     if (driver.protover_version >= 2)
         printf(" %s", engine.current_move_text);
     printf("\n");

@@ -6,6 +6,7 @@
 #include "driver/options.h"
 #include "driver/poll.h"
 #include "search/search.h"
+#include "search/timing.h"
 
 // A fresh engine and fresh flags for each line; the search counts as running.
 class BusyLine : public ::testing::Test {
@@ -103,6 +104,7 @@ TEST_F(BusyLine, StatusLine) {
     search.iteration_depth = 60;
     search.current_root_index = 4;
     engine->root_move_count = 20;
+    search.search_start = wall_clock();
     snprintf(engine->current_move_text, sizeof engine->current_move_text, "Nf3");
     struct Case {
         int protover;
@@ -123,6 +125,10 @@ TEST_F(BusyLine, StatusLine) {
         ASSERT_EQ(out.compare(0, 8, "stat01: "), 0) << out;
         size_t time_end = out.find(' ', 8);
         ASSERT_NE(time_end, std::string::npos);
+        // Centiseconds since the search started: a moment ago.
+        int centiseconds = atoi(out.c_str() + 8);
+        EXPECT_GE(centiseconds, 0);
+        EXPECT_LT(centiseconds, 500);
         EXPECT_EQ(out.substr(time_end), c.tail);
     }
 }

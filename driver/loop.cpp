@@ -1,0 +1,110 @@
+#include "driver/loop.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/notation.h"
+#include "driver/options.h"
+#include "driver/output.h"
+#include "driver/poll.h"
+#include "driver/protocol.h"
+#include "search/search.h"
+#include "search/timing.h"
+
+static void think(Engine& engine);
+static void age_move_ordering(Engine& engine);
+
+void new_game(Engine& engine) {
+    Position& pos = engine.pos;
+    pos.castling = pos.key = pos.pawn_key = pos.fifty = pos.ep_square = 0;
+    // The start position always reads; the reader sets side, castling rights, the empty
+    // en-passant square, the fifty-move counter, the derived data and both keys.
+    read_fen(pos, *engine.history, START_FEN);
+    GameHistory& game = *engine.history;
+    game.move_count = 0;
+    // The draw score comes from the playing level once one is chosen; 0 before.
+    game.draw_score = 0;
+    game.own_rating = game.opponent_rating = 0;
+    game.game_result = NO_RESULT;
+    engine.book_misses = 0;
+    engine.game_active = 1;
+    engine.resign_count = engine.draw_count = 0;
+    ASSERT_POSITION_OK(pos);
+}
+
+bool read_input_line() {
+    if (!fgets(driver.pending_line, sizeof driver.pending_line, stdin))
+        return false;
+    trim_line_end(driver.pending_line);
+    driver.has_pending_line = 1;
+    return true;
+}
+
+// Killers forgotten and history counts scaled down before every search.
+static void age_move_ordering(Engine& engine) {
+    for (int ply = 0; ply < STACK_SLOTS; ply++)
+        engine.stack.killer1[ply] = engine.stack.killer2[ply] = 0;
+    for (int side = 0; side < 2; side++)
+        for (int i = 0; i < 4096; i++)
+            engine.history_table.counts[side][i] >>= 8;
+}
+
+// A move is due, an analysis was asked for, or the engine may ponder.
+static void think(Engine& engine) {
+    if (driver.protocol != PROTOCOL_WINBOARD)
+        print_diagram_and_log(engine);
+    age_move_ordering(engine);
+    if (driver.analyse_mode) {
+        search.time_allotted = UNLIMITED_TIME;
+        // The analysis search runs here: the multi-line analysis when multipv > 1, otherwise
+        // play_move, which only searches in this mode.
+        driver.pondering = 0;
+        driver.search_requested = 0;
+        if (driver.protocol == PROTOCOL_UCI)
+            printf("bestmove %s\n", move_text(engine.best_move, true));
+    } else if (!driver.search_requested && driver.protocol != PROTOCOL_UCI) {
+        // With ponder_enabled, ponder_blocked off and game_active the engine ponders here; the
+        // ponder search ends with ponder_blocked set, as the idle case does at once.
+        driver.ponder_blocked = 1;
+    } else {
+        driver.ponder_blocked = 0;
+        // play_move and the report of the move go here.
+        driver.search_requested = 0;
+    }
+    fflush(stdout);
+}
+
+void main_loop(Engine& engine) {
+    while (!feof(stdin)) {
+        // 1. A line that arrived while busy cancels a requested move.
+        if (poll_input(engine))
+            driver.search_requested = 0;
+        else if (driver.search_requested) {
+            think(engine);
+            continue;
+        }
+        // 2. Idle: carry out a pending line, ponder, or wait for input.
+        if (!driver.force_mode && poll_input(engine) == 0 && !driver.has_pending_line &&
+            options.ponder_enabled && !driver.ponder_blocked) {
+            think(engine);
+            continue;
+        }
+        // 3. Wait for a line.
+        if (!driver.has_pending_line) {
+            if (driver.protocol == PROTOCOL_CONSOLE)
+                print_and_log("quillon: ");
+            if (!read_input_line())
+                return;
+            if (!driver.pending_line[0]) {
+                driver.has_pending_line = 0;
+                continue;
+            }
+        }
+        // 4. Carry it out.
+        command_interpreter(engine);
+        fflush(stdout);
+        driver.has_pending_line = 0;
+        driver.pending_line[0] = '\0';
+    }
+}
