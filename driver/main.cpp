@@ -17,11 +17,11 @@
 int main(int argc, char** argv) {
     reset_options();
     reset_search_state();
-    Engine* engine = create_engine_record();
     CommandLine line;
     int status = parse_command_line(argc, argv, line);
     if (status != CONTINUE_START_UP)
         return status;
+    Engine* engine = create_engine_record();
 
     print_and_log("Quillon %s\n", QUILLON_VERSION);
     print_and_log("Written by Kestrand; a console engine for UCI, WinBoard and the terminal\n");
@@ -69,5 +69,6 @@ int main(int argc, char** argv) {
     search.node_count = 0;
     main_loop(*engine);
     close_log();
+    free_engine_record(engine);
     return 0;
 }

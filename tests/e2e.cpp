@@ -4,7 +4,9 @@
 #include <ftw.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -29,14 +31,43 @@ static void close_fd(int& fd) {
     fd = -1;
 }
 
+static bool start(Session& s, const std::string& program, const std::vector<std::string>& args,
+                  const std::string& dir, bool on_terminal);
+
 bool start_session(Session& s, const std::string& program, const std::vector<std::string>& args,
                    const std::string& dir) {
-    s = Session{-1, -1, -1, -1, "", "", 0};
+    return start(s, program, args, dir, false);
+}
+
+bool start_session_on_terminal(Session& s, const std::string& program,
+                               const std::vector<std::string>& args, const std::string& dir) {
+    return start(s, program, args, dir, true);
+}
+
+static bool start(Session& s, const std::string& program, const std::vector<std::string>& args,
+                  const std::string& dir, bool on_terminal) {
+    s = Session{-1, -1, -1, -1, -1, "", "", 0};
     // A program that exits before reading its input must not kill the test with SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
     int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (pipe(in_pipe) != 0)
+    if (on_terminal) {
+        // The terminal's program side stands in for the input pipe's reading end.
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+            if (master >= 0)
+                close(master);
+            return false;
+        }
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave < 0) {
+            close(master);
+            return false;
+        }
+        in_pipe[0] = slave;
+        in_pipe[1] = master;
+    } else if (pipe(in_pipe) != 0) {
         return false;
+    }
     if (pipe(out_pipe) != 0) {
         close(in_pipe[0]);
         close(in_pipe[1]);
@@ -58,6 +89,16 @@ bool start_session(Session& s, const std::string& program, const std::vector<std
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
+        if (on_terminal) {
+            // A terminal of its own, without echo: what the session types is input only.
+            setsid();
+            ioctl(in_pipe[0], TIOCSCTTY, 0);
+            termios mode;
+            if (tcgetattr(in_pipe[0], &mode) == 0) {
+                mode.c_lflag &= ~tcflag_t(ECHO);
+                tcsetattr(in_pipe[0], TCSANOW, &mode);
+            }
+        }
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
@@ -79,6 +120,8 @@ bool start_session(Session& s, const std::string& program, const std::vector<std
     }
     s.pid = pid;
     s.in_fd = in_pipe[1];
+    if (on_terminal)
+        s.terminal_fd = in_pipe[1];
     s.out_fd = out_pipe[0];
     s.err_fd = err_pipe[0];
     fcntl(s.out_fd, F_SETFL, O_NONBLOCK);
@@ -137,6 +180,12 @@ bool send_text(Session& s, const std::string& text) {
 }
 
 void close_input(Session& s) {
+    // A terminal reports end of input for Ctrl-D at the start of a line.
+    if (s.terminal_fd >= 0) {
+        if (s.in_fd >= 0 && write(s.in_fd, "\x04", 1) < 0)
+            close_fd(s.in_fd);
+        return;
+    }
     close_fd(s.in_fd);
 }
 
@@ -187,6 +236,8 @@ ProgramResult finish_session(Session& s, int timeout_ms) {
     }
     close_fd(s.out_fd);
     close_fd(s.err_fd);
+    close_fd(s.in_fd);
+    s.terminal_fd = -1;
     s.pid = -1;
     if (WIFEXITED(status))
         result.status = WEXITSTATUS(status);

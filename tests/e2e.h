@@ -18,6 +18,7 @@ struct Session {
     int in_fd;  // -1 once closed
     int out_fd; // -1 at end of output
     int err_fd;
+    int terminal_fd; // the terminal's other side when input is a terminal, else -1
     std::string out; // everything read so far
     std::string err;
     size_t consumed; // read_until searches out from here
@@ -26,6 +27,10 @@ struct Session {
 // Starts program with args (argv[1..]) in dir; false if it could not be started.
 bool start_session(Session& s, const std::string& program, const std::vector<std::string>& args,
                    const std::string& dir);
+// As start_session, but standard input is a terminal (a pseudo-terminal whose other side the
+// session writes to); standard output and error stay pipes.
+bool start_session_on_terminal(Session& s, const std::string& program,
+                               const std::vector<std::string>& args, const std::string& dir);
 // Writes text to the program's standard input; false if the program no longer reads.
 bool send_text(Session& s, const std::string& text);
 // Closes the program's standard input (end of input).

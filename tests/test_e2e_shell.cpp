@@ -312,3 +312,25 @@ TEST_F(Shell, TablebaseStartUpThroughAPipe) {
             << r.out;
     }
 }
+
+// From a terminal the engine starts the tablebases itself and reads typed lines as it would
+// from a pipe.
+TEST_F(Shell, TerminalInput) {
+    struct Case {
+        std::vector<std::string> args;
+        bool starts;
+    } cases[] = {{{}, true}, {{"-x"}, false}};
+    for (const Case& c : cases) {
+        Session s;
+        ASSERT_TRUE(start_session_on_terminal(s, QUILLON_BINARY, c.args, dir));
+        ASSERT_TRUE(read_until(s, "quillon: ", 10000)) << s.out;
+        send_text(s, "foo\n");
+        EXPECT_TRUE(read_until(s, "Unknown command, foo\n", 10000)) << s.out;
+        ProgramResult r = finish_session(s, 10000);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.find("Initializing tablebases: c:\\chess\\tb\n") != std::string::npos,
+                  c.starts)
+            << r.out;
+    }
+}
