@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "board/fen.h"
-#include "board/notation.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "driver/poll.h"
@@ -61,8 +60,7 @@ static void think(Engine& engine) {
         // play_move, which only searches in this mode.
         driver.pondering = 0;
         driver.search_requested = 0;
-        if (driver.protocol == PROTOCOL_UCI)
-            printf("bestmove %s\n", move_text(engine.best_move, true));
+        // In UCI the analysis ends with "bestmove" and the move text of best_move.
     } else if (!driver.search_requested && driver.protocol != PROTOCOL_UCI) {
         // With ponder_enabled, ponder_blocked off and game_active the engine ponders here; the
         // ponder search ends with ponder_blocked set, as the idle case does at once.

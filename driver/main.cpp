@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "board/fen.h"
+#include "board/position.h"
 #include "board/tables.h"
 #include "driver/config.h"
 #include "driver/loop.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     // The piece-square tables are built here, with the piece values.
     init_board_tables();
     split_hash_memory(options.hash_size);
-    // The hash keys are drawn here (init_hash_keys), before the table that they index.
+    init_hash_keys();
     resize_hash(hash_split.table_entries);
     // The evaluation's pawn cache is allocated and cleared here (allocate_pawn_cache).
 

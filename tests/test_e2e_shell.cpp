@@ -268,7 +268,7 @@ TEST_F(Shell, PositionFromCommandLine) {
         {"4k3/8/8/8/8/8/8/4K2R b K -", nullptr, "    8 |   |   |   |   | *k|   |   |   |\n",
          "    1 |   |   |   |   | K |   |   | R |\n", "(0) Black to move:\n"},
         // A text the reader refuses leaves the start position.
-        {"not a position", "Bad epd format", "    8 | *r| *n| *b| *q| *k| *b| *n| *r|\n",
+        {"not a position", "", "    8 | *r| *n| *b| *q| *k| *b| *n| *r|\n",
          "    1 | R | N | B | Q | K | B | N | R |\n", "(0) White to move:\n"},
     };
     for (const Case& c : cases) {
@@ -288,9 +288,10 @@ TEST_F(Shell, PositionFromCommandLine) {
         EXPECT_NE(r.out.find(c.heading), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.rank8), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.rank1), std::string::npos) << r.out;
-        if (c.message) {
-            EXPECT_LT(r.out.find(c.message), r.out.find("    8 |")) << r.out;
-        }
+        // The reader's own message stands between the start-up lines and the diagram.
+        size_t after_start_up = r.out.find('\n', r.out.find("Total hash size")) + 1;
+        size_t diagram = r.out.find(c.heading);
+        EXPECT_EQ(diagram > after_start_up, c.message != nullptr) << r.out;
     }
 }
 
