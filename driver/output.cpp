@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/fen.h"
 #include "driver/options.h"
 #include "search/search.h"
 
@@ -155,4 +156,8 @@ void print_diagram_and_log(const Engine& engine) {
     char text[1024];
     diagram_text(text, sizeof text, engine);
     print_and_log("%s", text);
+}
+
+void print_fen_and_log(const Engine& engine) {
+    print_and_log("%s\n", fen_text(engine.pos));
 }

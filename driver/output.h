@@ -39,3 +39,5 @@ char* score_text(char* buffer, int score);
 void print_diagram_to(FILE* out, const Engine& engine);
 // The board diagram where print_and_log would write it, when print_diagram is on.
 void print_diagram_and_log(const Engine& engine);
+// The position as one FEN line where print_and_log would write it.
+void print_fen_and_log(const Engine& engine);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "board/fen.h"
+#include "board/tables.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "search/search.h"
@@ -209,5 +211,23 @@ TEST_F(OutputRouting, DiagramOnlyWhenSwitchedOn) {
     testing::internal::CaptureStdout();
     print_diagram_and_log(*engine);
     EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 19), "(0) White to move:\n");
+    free_engine_record(engine);
+}
+
+TEST_F(OutputRouting, FenLine) {
+    Engine* engine = create_engine_record();
+    init_board_tables();
+    init_hash_keys();
+    ASSERT_TRUE(read_fen(engine->pos, *engine->history, "4k3/8/8/8/8/8/8/4K2R b K -"));
+    open_log(log_path.c_str());
+    testing::internal::CaptureStdout();
+    print_fen_and_log(*engine);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "4k3/8/8/8/8/8/8/4K2R b K - \n");
+    driver.protocol = PROTOCOL_WINBOARD;
+    testing::internal::CaptureStdout();
+    print_fen_and_log(*engine);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    close_log();
+    EXPECT_EQ(read_file(log_path), "4k3/8/8/8/8/8/8/4K2R b K - \n4k3/8/8/8/8/8/8/4K2R b K - \n");
     free_engine_record(engine);
 }
