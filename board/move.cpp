@@ -22,19 +22,19 @@ static constexpr int king_rights[2] = {WHITE_OO | WHITE_OOO, BLACK_OO | BLACK_OO
 
 // Bits of a square in the three rotated occupancies.
 static inline void set_rotated(Position& pos, int s) {
-    pos.occupied_r90 |= square_bit[rot90_map[s]];
-    pos.occupied_a1h8 |= square_bit[a1h8_map[s]];
-    pos.occupied_h1a8 |= square_bit[h1a8_map[s]];
+    pos.occupied_r90 |= r90_bit[s];
+    pos.occupied_a1h8 |= a1h8_bit[s];
+    pos.occupied_h1a8 |= h1a8_bit[s];
 }
 static inline void clear_rotated(Position& pos, int s) {
-    pos.occupied_r90 &= ~square_bit[rot90_map[s]];
-    pos.occupied_a1h8 &= ~square_bit[a1h8_map[s]];
-    pos.occupied_h1a8 &= ~square_bit[h1a8_map[s]];
+    pos.occupied_r90 &= ~r90_bit[s];
+    pos.occupied_a1h8 &= ~a1h8_bit[s];
+    pos.occupied_h1a8 &= ~h1a8_bit[s];
 }
 static inline void toggle_rotated(Position& pos, int a, int b) {
-    pos.occupied_r90 ^= square_bit[rot90_map[a]] | square_bit[rot90_map[b]];
-    pos.occupied_a1h8 ^= square_bit[a1h8_map[a]] | square_bit[a1h8_map[b]];
-    pos.occupied_h1a8 ^= square_bit[h1a8_map[a]] | square_bit[h1a8_map[b]];
+    pos.occupied_r90 ^= r90_bit[a] | r90_bit[b];
+    pos.occupied_a1h8 ^= a1h8_bit[a] | a1h8_bit[b];
+    pos.occupied_h1a8 ^= h1a8_bit[a] | h1a8_bit[b];
 }
 
 // The bitboard of a kind other than the king.

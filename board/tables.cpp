@@ -81,6 +81,9 @@ const int h1a8_length[64] = {
 // clang-format on
 
 Bitboard square_bit[64];
+Bitboard r90_bit[64];
+Bitboard a1h8_bit[64];
+Bitboard h1a8_bit[64];
 Bitboard knight_attacks[64];
 Bitboard king_attacks[64];
 Bitboard white_pawn_attacks[64];
@@ -176,6 +179,11 @@ static Bitboard squares_of(std::initializer_list<int> squares) {
 static void init_square_bits() {
     for (int s = 0; s < 64; s++)
         square_bit[s] = Bitboard(1) << s;
+    for (int s = 0; s < 64; s++) {
+        r90_bit[s] = square_bit[rot90_map[s]];
+        a1h8_bit[s] = square_bit[a1h8_map[s]];
+        h1a8_bit[s] = square_bit[h1a8_map[s]];
+    }
 }
 
 static void init_colours_and_halves() {

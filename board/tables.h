@@ -15,6 +15,10 @@ extern const int a1h8_length[64];
 extern const int h1a8_length[64];
 
 extern Bitboard square_bit[64];
+// square_bit of each square's place in the three rotated occupancies.
+extern Bitboard r90_bit[64];
+extern Bitboard a1h8_bit[64];
+extern Bitboard h1a8_bit[64];
 extern Bitboard knight_attacks[64];
 extern Bitboard king_attacks[64];
 extern Bitboard white_pawn_attacks[64]; // squares a white pawn on s attacks
