@@ -3,7 +3,7 @@
 #include "eval/eval.h"
 
 TEST(ValueTables, ExchangeValuesByPieceCode) {
-    init_value_tables();
+    init_evaluation_tables();
     struct Case {
         int code;
         int value;

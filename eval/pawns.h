@@ -1,0 +1,50 @@
+// Pawn structure, the pawn cache, the pawn race and the passed-pawn terms.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "board/position.h"
+
+// One cached pawn configuration in one game phase; 30 bytes, no padding.
+#pragma pack(push, 1)
+struct PawnHashEntry {
+    uint32_t key_low; // halves of pawn key XOR pawn_phase_key[phase]
+    uint32_t key_high;
+    uint64_t passed_pawns[2]; // squares of each colour's passed pawns
+    uint8_t weak_files[2];    // bit f: an isolated or backward pawn on file f
+    uint8_t pawn_files[2];    // bit f: a pawn on file f
+    int16_t score;            // White's structure score minus Black's, centipawns
+};
+#pragma pack(pop)
+static_assert(sizeof(PawnHashEntry) == 30, "pawn cache entries are 30 bytes");
+
+// The cache: a power of two of entries, always replaced, zero after allocation and clearing.
+struct PawnHashTable {
+    PawnHashEntry* entries;
+    uint32_t size;
+};
+extern PawnHashTable pawn_cache;
+// One key per game phase, mixed into the pawn key so that each phase gets its own entries.
+extern uint64_t pawn_phase_key[4];
+
+// Replaces the cache with one of the largest power of two of entries that fits in bytes (at
+// least one entry), zeroed, and draws the four phase keys. Fatal when memory runs out.
+void allocate_pawn_cache(size_t bytes);
+// Zeroes every entry; the keys stay.
+void clear_pawn_cache();
+
+// The cache entry for the position's pawns in this phase, computed and stored on a miss. The
+// pawn key must not be 0.
+const PawnHashEntry* probe_pawn_structure(const Position& pos, int phase);
+// Structure score of colour c's pawns (centipawns, positive is good for c); fills c's passed
+// pawns, weak files and pawn files in the entry.
+int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry);
+// Race of unstoppable passers in a pawn ending, White's view.
+int pawn_race(const Position& pos, const PawnHashEntry& entry);
+// Blocked passers in every phase and, in phase 3, free, king-supported and rook-backed passers;
+// White's view.
+int passed_pawn_terms(const Position& pos, const PawnHashEntry& entry, int phase);
+
+// True when colour c has a pawn at least two files beyond all of the other side's pawns.
+bool has_outside_pawn(const PawnHashEntry& entry, int c);

@@ -1,0 +1,287 @@
+// Piece activity, king placement and king safety. Every term is worked out for one colour with
+// positive meaning good for that colour; White's view is White's share minus Black's.
+#include "eval/pieces.h"
+
+#include "board/tables.h"
+#include "eval/eval.h"
+
+// Attack points by Chebyshev distance to the enemy king (the rook's by file distance).
+// clang-format off
+static const int knight_proximity[8]   = {0, 3, 3, 2, 1, 0, 0, 0};
+static const int bishop_proximity[8]   = {0, 3, 3, 2, 1, 0, 0, 0};
+static const int rook_file_proximity[8] = {4, 3, 2, 0, 0, 0, 0, 0};
+static const int queen_proximity[8]    = {0, 8, 7, 4, 2, 1, 0, 0};
+// Points the enemy gets by the queen's distance from its own king.
+static const int queen_remoteness[8]   = {0, 0, 0, 0, 1, 3, 4, 0};
+
+// Weight of the attack points, by their sum.
+static const int king_attack_table[64] = {
+     0,  1,  2,  3,  5,  8, 10, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+    21, 23, 24, 25, 26, 27, 28, 29, 30, 32, 33, 34, 34, 34, 34, 34,
+    34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34,
+    34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34,
+};
+// clang-format on
+
+// Square from its name as White sees it, file letter and rank 1 to 8.
+static constexpr int sq(char file, int rank) { return (rank - 1) * 8 + (file - 'a'); }
+
+// Square number XOR this mirrors White's squares to Black's.
+static int mirror_of(int c) { return c == WHITE_SIDE ? 0 : 56; }
+
+static int relative_rank(int c, int s) { return c == WHITE_SIDE ? rank_of(s) : 7 - rank_of(s); }
+
+static int abs_diff(int a, int b) { return a > b ? a - b : b - a; }
+static int distance(int a, int b) {
+    int dr = abs_diff(rank_of(a), rank_of(b)), df = abs_diff(file_of(a), file_of(b));
+    return dr > df ? dr : df;
+}
+
+static bool has_pawn(const Position& pos, int c, int s) { return (pos.pawns[c] & square_bit[s]) != 0; }
+
+static Bitboard file_ahead(int c, int s) {
+    return file_mask[s] & (c == WHITE_SIDE ? passed_mask_white[s] : passed_mask_black[s]);
+}
+
+static Bitboard own_pawn_guards(const Position& pos, int c, int s) {
+    return pos.pawns[c] & (c == WHITE_SIDE ? black_pawn_attacks[s] : white_pawn_attacks[s]);
+}
+
+// Own pawns defending s, or 0 when an enemy pawn can still come to attack it.
+static int outpost_defenders(const Position& pos, int c, int s) {
+    Bitboard front = c == WHITE_SIDE ? front_adjacent_white[s] : front_adjacent_black[s];
+    if (pos.pawns[1 - c] & front)
+        return 0;
+    return bit_count(own_pawn_guards(pos, c, s));
+}
+
+// The enemy king sits on its first rank or an enemy pawn stands on our seventh.
+static bool seventh_rank_matters(const Position& pos, int c, int s) {
+    return relative_rank(c, pos.king_square[1 - c]) == 7 || (pos.pawns[1 - c] & rank_mask[s]);
+}
+
+static int rook_terms(const Position& pos, const PawnHashEntry* entry, int phase, int c,
+                      KingSafetyScratch& scratch) {
+    const int them = 1 - c;
+    const int enemy_king = pos.king_square[them];
+    int score = 0;
+    for (Bitboard b = pos.rooks[c]; b;) {
+        int q = pop_lowest(b);
+        int rank_occupancy = (pos.occupied >> (8 * rank_of(q))) & 127;
+        int file_occupancy = (pos.occupied_r90 >> (8 * file_of(q))) & 127;
+        score += rank_mobility[q][rank_occupancy] + file_mobility[q][file_occupancy] +
+                 piece_square[c][ROOK][phase][q];
+        Bitboard ahead = file_ahead(c, q);
+        if (entry && (entry->passed_pawns[c] & ahead))
+            score += 20;
+        if ((pos.pawns[c] & ahead) == 0)
+            scratch.king_attack[c] += rook_file_proximity[abs_diff(file_of(q), file_of(enemy_king))];
+        if ((pos.pawns[c] & file_mask[q]) == 0) {
+            if ((pos.pawns[them] & file_mask[q]) == 0) {
+                score += 35;
+                if (pos.rooks[c] & ahead)
+                    score += 5;
+            } else {
+                score += 5;
+                if (entry && (entry->weak_files[them] >> file_of(q)) & 1)
+                    score += 5;
+            }
+        }
+        if (relative_rank(c, q) == 6 && seventh_rank_matters(pos, c, q)) {
+            score += 32;
+            if (rank_attacks[q][rank_occupancy] & (pos.rooks[c] | pos.queens[c]))
+                score += 10;
+            Bitboard inner = c == WHITE_SIDE ? b7_to_g7 : b2_to_g2;
+            if (phase == 3 && relative_rank(c, enemy_king) == 7 &&
+                (pos.occupied_by[them] & inner) == 0)
+                score += 20;
+        }
+    }
+    return score;
+}
+
+static int knight_terms(const Position& pos, int phase, int c, KingSafetyScratch& scratch) {
+    const int them = 1 - c;
+    int score = 0;
+    for (Bitboard b = pos.knights[c]; b;) {
+        int q = pop_lowest(b);
+        score += piece_square[c][KNIGHT][phase][q];
+        scratch.king_attack[c] += knight_proximity[distance(q, pos.king_square[them])];
+        int w = outpost_weight[c][q];
+        if (w <= 0)
+            continue;
+        int defenders = outpost_defenders(pos, c, q);
+        if (defenders == 0)
+            continue;
+        score += 5 * w;
+        Bitboard same_colour = (dark_squares & square_bit[q]) ? dark_squares : light_squares;
+        if (pos.knight_count[them] > 0)
+            score += 5 * w;
+        else if ((pos.bishops[them] & same_colour) == 0)
+            score += 10 * w;
+        else
+            score += 5 * w;
+        if (defenders == 2)
+            score += 5 * w;
+    }
+    return score;
+}
+
+static int bishop_terms(const Position& pos, int phase, int c, KingSafetyScratch& scratch) {
+    const int them = 1 - c;
+    const int m = mirror_of(c);
+    int score = 0;
+    for (Bitboard b = pos.bishops[c]; b;) {
+        int q = pop_lowest(b);
+        score += a1h8_mobility[q][(pos.occupied_a1h8 >> a1h8_shift[q]) & 127] +
+                 h1a8_mobility[q][(pos.occupied_h1a8 >> h1a8_shift[q]) & 127] +
+                 piece_square[c][BISHOP][phase][q];
+        scratch.king_attack[c] += bishop_proximity[distance(q, pos.king_square[them])];
+        int w = outpost_weight[c][q];
+        if (w > 0 && outpost_defenders(pos, c, q) > 0)
+            score += 2 * w;
+        // A bishop that took the rook pawn and is shut in by two enemy pawns.
+        int home = q ^ m;
+        if (((home == sq('a', 7) || home == sq('b', 8)) && has_pawn(pos, them, sq('b', 6) ^ m) &&
+             has_pawn(pos, them, sq('c', 7) ^ m)) ||
+            ((home == sq('h', 7) || home == sq('g', 8)) && has_pawn(pos, them, sq('g', 6) ^ m) &&
+             has_pawn(pos, them, sq('f', 7) ^ m)))
+            score -= 110;
+    }
+    return score;
+}
+
+static int queen_terms(const Position& pos, int phase, int c, KingSafetyScratch& scratch) {
+    const int them = 1 - c;
+    int score = 0;
+    for (Bitboard b = pos.queens[c]; b;) {
+        int q = pop_lowest(b);
+        score += piece_square[c][QUEEN][phase][q];
+        scratch.king_attack[c] += queen_proximity[distance(q, pos.king_square[them])];
+        scratch.king_attack[them] += queen_remoteness[distance(q, pos.king_square[c])];
+        if (relative_rank(c, q) == 6 && seventh_rank_matters(pos, c, q) &&
+            (rank_attack(pos, q) & (pos.rooks[c] | pos.queens[c])))
+            score += 20;
+    }
+    return score;
+}
+
+int piece_terms(const Position& pos, const PawnHashEntry* entry, int phase,
+                KingSafetyScratch& scratch) {
+    int score = rook_terms(pos, entry, phase, WHITE_SIDE, scratch);
+    score -= rook_terms(pos, entry, phase, BLACK_SIDE, scratch);
+    score += knight_terms(pos, phase, WHITE_SIDE, scratch);
+    score -= knight_terms(pos, phase, BLACK_SIDE, scratch);
+    score += bishop_terms(pos, phase, WHITE_SIDE, scratch);
+    score -= bishop_terms(pos, phase, BLACK_SIDE, scratch);
+    score += queen_terms(pos, phase, WHITE_SIDE, scratch);
+    score -= queen_terms(pos, phase, BLACK_SIDE, scratch);
+    return score;
+}
+
+// Trapped rook, fianchetto and weakened castle of colour c's king.
+static int king_pattern_terms(const Position& pos, int c) {
+    const int them = 1 - c;
+    const int m = mirror_of(c);
+    const int king = pos.king_square[c];
+    const int file = file_of(king);
+    int score = 0;
+    if (pos.rooks[c] & trapped_rook_squares[king])
+        score -= 50;
+    if (pos.bishops[c]) {
+        Bitboard king_side = c == WHITE_SIDE ? fianchetto_white_king : fianchetto_black_king;
+        Bitboard queen_side = c == WHITE_SIDE ? fianchetto_white_queen : fianchetto_black_queen;
+        if ((file >= 5 && !has_pawn(pos, c, sq('g', 2) ^ m) && (pos.bishops[c] & king_side)) ||
+            (file <= 2 && !has_pawn(pos, c, sq('b', 2) ^ m) && (pos.bishops[c] & queen_side)))
+            score += 3;
+    }
+    if (relative_rank(c, king) == 0 && pos.queens[them]) {
+        Bitboard intruders = pos.pawns[them] | pos.bishops[them];
+        if (file >= 5 && !has_pawn(pos, c, sq('g', 2) ^ m) &&
+            (intruders & square_bit[sq('f', 3) ^ m]))
+            score -= 20;
+        if (file <= 2 && !has_pawn(pos, c, sq('b', 2) ^ m) &&
+            (intruders & square_bit[sq('c', 3) ^ m]))
+            score -= 20;
+    }
+    return score;
+}
+
+int king_terms(const Position& pos, int phase) {
+    int score = piece_square[WHITE_SIDE][KING][phase][pos.king_square[WHITE_SIDE]] -
+                piece_square[BLACK_SIDE][KING][phase][pos.king_square[BLACK_SIDE]];
+    return score + king_pattern_terms(pos, WHITE_SIDE) - king_pattern_terms(pos, BLACK_SIDE);
+}
+
+// Danger points of colour c's king: its square, an open centre, pawn storms on opposite wings
+// and the holes in its pawn shield.
+static int king_danger_of(const Position& pos, int c) {
+    const int them = 1 - c;
+    const int m = mirror_of(c);
+    const int king = pos.king_square[c];
+    const int own_file = file_of(king), enemy_file = file_of(pos.king_square[them]);
+    int danger = king_shelter_base[c][king];
+
+    if ((own_file == 3 || own_file == 4) && (enemy_file <= 2 || enemy_file >= 5)) {
+        static const char centre_files[2] = {'d', 'e'};
+        for (char f : centre_files) {
+            if (!has_pawn(pos, c, sq(f, 2) ^ m)) {
+                danger += 4;
+                if (!has_pawn(pos, c, sq(f, 3) ^ m))
+                    danger += 4;
+            }
+            if ((pos.pawns[them] & file_mask[sq(f, 1)]) == 0)
+                danger += 8;
+        }
+    }
+
+    int wing = -1; // first file of the wing the king stands on, -1 in the centre
+    if (own_file <= 2)
+        wing = 0;
+    else if (own_file >= 5)
+        wing = 5;
+    if (wing >= 0 && (wing == 0 ? enemy_file >= 5 : enemy_file <= 2)) {
+        for (int f = wing; f < wing + 3; f++) {
+            if ((pos.pawns[them] & file_mask[f]) == 0)
+                danger += 4;
+            if ((pos.pawns[c] & file_mask[f]) == 0)
+                danger += 4;
+        }
+    }
+
+    if (wing >= 0 && relative_rank(c, king) <= 1) {
+        for (int f = wing; f < wing + 3; f++) {
+            bool middle = f == 1 || f == 6;
+            int second = make_square(f, 1) ^ m, third = make_square(f, 2) ^ m;
+            if (has_pawn(pos, c, second))
+                continue;
+            danger += 4;
+            if (has_pawn(pos, c, third))
+                continue;
+            danger += middle ? 8 : 4;
+            if ((pos.pawns[c] & file_mask[f]) == 0)
+                danger += middle ? 8 : 4;
+        }
+    }
+    return danger;
+}
+
+int16_t king_shelter(const Position& pos, KingSafetyScratch& scratch) {
+    int white = king_danger_of(pos, WHITE_SIDE);
+    int black = king_danger_of(pos, BLACK_SIDE);
+    scratch.king_danger[WHITE_SIDE] = int8_t(white);
+    scratch.king_danger[BLACK_SIDE] = int8_t(black);
+    return int16_t((black - white) * eval_settings.king_safety_weight);
+}
+
+static int attack_weight(int points) { return king_attack_table[points > 63 ? 63 : points]; }
+
+int king_safety(const Position& pos, KingSafetyScratch& scratch) {
+    int shelter = king_shelter(pos, scratch);
+    int units = pos.piece_units[WHITE_SIDE] + pos.piece_units[BLACK_SIDE];
+    int black_exposure = scratch.king_danger[BLACK_SIDE] * (pos.queens[WHITE_SIDE] ? 2 : 1);
+    int white_exposure = scratch.king_danger[WHITE_SIDE] * (pos.queens[BLACK_SIDE] ? 2 : 1);
+    return (units * shelter) / 256 +
+           (attack_weight(scratch.king_attack[WHITE_SIDE]) * units * black_exposure) / 256 -
+           (attack_weight(scratch.king_attack[BLACK_SIDE]) * units * white_exposure) / 256;
+}
