@@ -22,10 +22,16 @@ int game_phase(const Position& pos) {
     return 0;
 }
 
-static int abs_value(int x) { return x < 0 ? -x : x; }
-static int file_distance(int a, int b) { return abs_value(file_of(a) - file_of(b)); }
+static int abs_value(int x) {
+    return x < 0 ? -x : x;
+}
+static int file_distance(int a, int b) {
+    return abs_value(file_of(a) - file_of(b));
+}
 
-static bool on_dark_square(int s) { return (dark_squares & square_bit[s]) != 0; }
+static bool on_dark_square(int s) {
+    return (dark_squares & square_bit[s]) != 0;
+}
 
 // True when every pawn of colour c stands on the a-file, or every one on the h-file.
 static bool rook_pawns_only(const Position& pos, int c, bool* on_a_file) {
@@ -50,16 +56,16 @@ static int most_advanced_pawn(const Position& pos, int c) {
 // at most one file away.
 static bool king_holds_corner(const Position& pos, int c, int p) {
     int defender = pos.king_square[1 - c];
-    bool in_front = c == WHITE_SIDE ? rank_of(defender) >= rank_of(p)
-                                    : rank_of(defender) <= rank_of(p);
+    bool in_front =
+        c == WHITE_SIDE ? rank_of(defender) >= rank_of(p) : rank_of(defender) <= rank_of(p);
     return in_front && file_distance(defender, p) <= 1;
 }
 
 // Bishop and rook pawns where the bishop does not control the promotion square, against bare
 // material, with the defending king in the corner.
 static bool wrong_bishop_draw(const Position& pos, int c, int bishop_value) {
-    if (pos.material[1 - c] > bishop_value || pos.piece_units[c] != 3 ||
-        pos.bishop_count[c] != 1 || pos.pawn_count[c] < 1)
+    if (pos.material[1 - c] > bishop_value || pos.piece_units[c] != 3 || pos.bishop_count[c] != 1 ||
+        pos.pawn_count[c] < 1)
         return false;
     bool a_file;
     if (!rook_pawns_only(pos, c, &a_file))

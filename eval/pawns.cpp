@@ -29,7 +29,9 @@ static const int isolated_penalty[8] = {10, 12, 14, 16, 16, 14, 12, 10};
 static const int isolated_count_penalty[9] = {0, 0, 2, 8, 22, 36, 41, 46, 0};
 // clang-format on
 
-static int relative_rank(int c, int s) { return c == WHITE_SIDE ? rank_of(s) : 7 - rank_of(s); }
+static int relative_rank(int c, int s) {
+    return c == WHITE_SIDE ? rank_of(s) : 7 - rank_of(s);
+}
 
 static int file_distance(int a, int b) {
     int d = file_of(a) - file_of(b);
@@ -49,7 +51,9 @@ static Bitboard pawn_attacks_from(int c, int s) {
 static Bitboard file_ahead(int c, int s) {
     return file_mask[s] & (c == WHITE_SIDE ? passed_mask_white[s] : passed_mask_black[s]);
 }
-static Bitboard file_behind(int c, int s) { return file_ahead(1 - c, s); }
+static Bitboard file_behind(int c, int s) {
+    return file_ahead(1 - c, s);
+}
 
 static bool holds_pawn(const Position& pos, int s) {
     return ((pos.pawns[0] | pos.pawns[1]) & square_bit[s]) != 0;

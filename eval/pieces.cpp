@@ -24,20 +24,30 @@ static const int king_attack_table[64] = {
 // clang-format on
 
 // Square from its name as White sees it, file letter and rank 1 to 8.
-static constexpr int sq(char file, int rank) { return (rank - 1) * 8 + (file - 'a'); }
+static constexpr int sq(char file, int rank) {
+    return (rank - 1) * 8 + (file - 'a');
+}
 
 // Square number XOR this mirrors White's squares to Black's.
-static int mirror_of(int c) { return c == WHITE_SIDE ? 0 : 56; }
+static int mirror_of(int c) {
+    return c == WHITE_SIDE ? 0 : 56;
+}
 
-static int relative_rank(int c, int s) { return c == WHITE_SIDE ? rank_of(s) : 7 - rank_of(s); }
+static int relative_rank(int c, int s) {
+    return c == WHITE_SIDE ? rank_of(s) : 7 - rank_of(s);
+}
 
-static int abs_diff(int a, int b) { return a > b ? a - b : b - a; }
+static int abs_diff(int a, int b) {
+    return a > b ? a - b : b - a;
+}
 static int distance(int a, int b) {
     int dr = abs_diff(rank_of(a), rank_of(b)), df = abs_diff(file_of(a), file_of(b));
     return dr > df ? dr : df;
 }
 
-static bool has_pawn(const Position& pos, int c, int s) { return (pos.pawns[c] & square_bit[s]) != 0; }
+static bool has_pawn(const Position& pos, int c, int s) {
+    return (pos.pawns[c] & square_bit[s]) != 0;
+}
 
 static Bitboard file_ahead(int c, int s) {
     return file_mask[s] & (c == WHITE_SIDE ? passed_mask_white[s] : passed_mask_black[s]);
@@ -75,7 +85,8 @@ static int rook_terms(const Position& pos, const PawnHashEntry* entry, int phase
         if (entry && (entry->passed_pawns[c] & ahead))
             score += 20;
         if ((pos.pawns[c] & ahead) == 0)
-            scratch.king_attack[c] += rook_file_proximity[abs_diff(file_of(q), file_of(enemy_king))];
+            scratch.king_attack[c] +=
+                rook_file_proximity[abs_diff(file_of(q), file_of(enemy_king))];
         if ((pos.pawns[c] & file_mask[q]) == 0) {
             if ((pos.pawns[them] & file_mask[q]) == 0) {
                 score += 35;
@@ -274,7 +285,9 @@ int16_t king_shelter(const Position& pos, KingSafetyScratch& scratch) {
     return int16_t((black - white) * eval_settings.king_safety_weight);
 }
 
-static int attack_weight(int points) { return king_attack_table[points > 63 ? 63 : points]; }
+static int attack_weight(int points) {
+    return king_attack_table[points > 63 ? 63 : points];
+}
 
 int king_safety(const Position& pos, KingSafetyScratch& scratch) {
     int shelter = king_shelter(pos, scratch);
