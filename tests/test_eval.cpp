@@ -146,6 +146,86 @@ TEST_F(Evaluation, PawnEndingTerms) {
     EXPECT_EQ(lazy_score(q), 100 + 10 + pawns + 35);
 }
 
+// Pawns on one wing and a king cut off on the other: 140 for the king near the pawns.
+TEST_F(Evaluation, PawnEndingKingCutOff) {
+    struct Case {
+        const char* fen;
+        int kings;
+        const char* why;
+    } cases[] = {
+        // Queen side table: b3 20, Black's g3 reads g6, -50; plus 140.
+        {"8/p7/8/8/8/1K4k1/P7/8 w - -", 70 + 140, "pawns on the a-file, black king on g3"},
+        // King side table: g3 20, Black's b3 reads b6, -50; plus 140.
+        {"8/7p/8/8/8/1k4K1/7P/8 w - -", 70 + 140, "pawns on the h-file, black king on b3"},
+        {"8/7p/8/8/8/1K4k1/7P/8 w - -", -70 - 140, "pawns on the h-file, white king on b3"},
+        // Kings only one file apart toward the pawns: no cut-off (d3 10, Black's e3 reads e6 -10).
+        {"8/p7/8/8/8/3Kk3/P7/8 w - -", 20, "kings side by side"},
+    };
+    for (const Case& c : cases) {
+        Position& p = load(c.fen);
+        int pawns = probe_pawn_structure(p, 3)->score;
+        EXPECT_EQ(lazy_score(p), c.kings + pawns) << c.why;
+    }
+}
+
+// Opposite-coloured bishops with pawns only: everything else is worked out, then halved.
+TEST_F(Evaluation, OppositeBishopsHalveTheScore) {
+    struct Case {
+        const char* fen;
+        bool opposite;
+    } cases[] = {
+        {"4k3/3b4/8/8/8/8/3P4/2B1K3 w - -", true},
+        {"4k3/2b5/8/8/8/8/3P4/2B1K3 w - -", false},
+        {"r3k3/3b4/8/8/8/8/3P4/2B1K2R w - -", false}, // a rook each: 70 off the side ahead
+    };
+    for (const Case& c : cases) {
+        Position& p = load(c.fen);
+        const PawnHashEntry* entry = probe_pawn_structure(p, 3);
+        KingSafetyScratch scratch = {};
+        // The d2 pawn stands on the colour of White's bishop: 5 off.
+        int unhalved =
+            lazy_score(p) + piece_terms(p, entry, 3, scratch) + passed_pawn_terms(p, *entry, 3) - 5;
+        if (p.piece_units[WHITE_SIDE] == 8)
+            EXPECT_EQ(full_score(p), unhalved - 70) << c.fen;
+        else
+            EXPECT_EQ(full_score(p), c.opposite ? unhalved / 2 : unhalved) << c.fen;
+    }
+}
+
+TEST_F(Evaluation, PassedPawnTerms) {
+    struct Case {
+        const char* fen;
+        int phase, terms;
+        const char* why;
+    } cases[] = {
+        {"8/8/8/4P3/8/8/8/k4K2 w - -", 3, 30, "free passer on e5, king out of reach"},
+        {"8/8/8/4P3/8/8/8/k4K2 w - -", 2, 0, "free passers count in the endgame only"},
+        {"8/8/4n3/4P3/8/8/8/k4K2 w - -", 3, -30, "blocked by a knight"},
+        {"8/8/4n3/4P3/8/8/8/k4K2 w - -", 1, -30, "blocked in every phase"},
+        {"4k3/8/3KP3/8/8/8/8/8 w - -", 3, 50, "king beside the sixth-rank passer"},
+        {"8/8/8/8/8/3kp3/8/4K3 b - -", 3, -50, "black king beside the third-rank passer"},
+        {"4k3/8/8/4P3/8/8/8/4RK2 w - -", 3, 20, "rook behind the passer"},
+        {"4k3/8/8/4P3/8/8/8/3R1K2 w - -", 3, 0, "rook on the next file"},
+    };
+    for (const Case& c : cases) {
+        Position& p = load(c.fen);
+        const PawnHashEntry* entry = probe_pawn_structure(p, c.phase);
+        EXPECT_EQ(passed_pawn_terms(p, *entry, c.phase), c.terms) << c.why << ": " << c.fen;
+    }
+}
+
+// Both shields have an open g-file (20 each). The queen on b7 is five squares from Black's king
+// (1 point for White) and six from its own (4 points for Black).
+TEST_F(Evaluation, KingAttackAndSafety) {
+    Position& p = load("6k1/1Q3p1p/8/8/8/8/5P1P/6K1 w - -");
+    KingSafetyScratch scratch = {};
+    piece_terms(p, probe_pawn_structure(p, 1), 1, scratch);
+    EXPECT_EQ(scratch.king_attack[WHITE_SIDE], 1);
+    EXPECT_EQ(scratch.king_attack[BLACK_SIDE], 4);
+    // Shelter 0; White: 1 x 10 x (20 x 2 for the queen) / 256 = 1; Black: 5 x 10 x 20 / 256 = 3.
+    EXPECT_EQ(king_safety(p, scratch), 1 - 3);
+}
+
 TEST_F(Evaluation, PawnRace) {
     struct Case {
         const char* fen;
@@ -162,6 +242,8 @@ TEST_F(Evaluation, PawnRace) {
         {"k7/8/8/7P/p7/8/8/7K w - -", 50, "both queen together, White first"},
         {"k7/8/8/7P/p7/8/8/7K b - -", -50, "both queen together, Black first"},
         {"k7/8/8/8/p6P/8/8/7K w - -", -50, "Black one move ahead"},
+        {"k7/8/8/p6P/8/8/8/7K b - -", 50, "White one move ahead, Black to move"},
+        {"k7/8/8/p6P/8/8/8/7K w - -", 335, "White one move ahead and to move"},
         {"k7/8/8/8/p6P/8/8/7K b - -", -335, "Black one move ahead and to move"},
         {"8/8/5K2/4P3/8/8/8/k7 w - -", 335, "own king beside, not in the way"},
         {"8/4K3/8/4P3/8/8/8/k7 w - -", 285, "own king in the way costs a move"},
