@@ -12,6 +12,7 @@
 #include "driver/options.h"
 #include "driver/output.h"
 #include "eval/eval.h"
+#include "eval/pawns.h"
 #include "search/hash.h"
 #include "search/search.h"
 
@@ -40,13 +41,12 @@ int main(int argc, char** argv) {
         print_and_log("Logfile: %s", ctime(&now));
     }
 
-    init_value_tables();
-    // The piece-square tables are built here, with the piece values.
-    init_board_tables();
+    // Piece values, square tables and the board's geometric tables.
+    init_evaluation_tables();
     split_hash_memory(options.hash_size);
     init_hash_keys();
     resize_hash(hash_split.table_entries);
-    // The evaluation's pawn cache is allocated and cleared here (allocate_pawn_cache).
+    allocate_pawn_cache(size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
 
     new_game(*engine);
     search.engine_clock = 30000;
