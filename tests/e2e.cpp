@@ -89,6 +89,9 @@ static bool start(Session& s, const std::string& program, const std::vector<std:
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
+        // A process group of its own, so that a timeout ends whatever the program started.
+        if (!on_terminal)
+            setpgid(0, 0);
         if (on_terminal) {
             // A terminal of its own, without echo: what the session types is input only.
             setsid();
@@ -124,6 +127,8 @@ static bool start(Session& s, const std::string& program, const std::vector<std:
         s.terminal_fd = in_pipe[1];
     s.out_fd = out_pipe[0];
     s.err_fd = err_pipe[0];
+    // Non-blocking on every side, so that a program that stops reading never blocks a write.
+    fcntl(s.in_fd, F_SETFL, O_NONBLOCK);
     fcntl(s.out_fd, F_SETFL, O_NONBLOCK);
     fcntl(s.err_fd, F_SETFL, O_NONBLOCK);
     return true;
@@ -154,10 +159,11 @@ static void drain(Session& s, int timeout_ms) {
     }
 }
 
-bool send_text(Session& s, const std::string& text) {
+bool send_text(Session& s, const std::string& text, int timeout_ms) {
+    long long deadline = now_ms() + timeout_ms;
     size_t done = 0;
     while (done < text.size()) {
-        if (s.in_fd < 0)
+        if (s.in_fd < 0 || now_ms() >= deadline)
             return false;
         // Keep reading while writing so that a program blocked on full output pipes goes on.
         pollfd fd = {s.in_fd, POLLOUT, 0};
@@ -225,6 +231,7 @@ ProgramResult finish_session(Session& s, int timeout_ms) {
             break;
         }
         if (now_ms() >= deadline) {
+            kill(-s.pid, SIGKILL);
             kill(s.pid, SIGKILL);
             waitpid(s.pid, &status, 0);
             result.timed_out = true;
@@ -254,7 +261,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     if (!start_session(s, program, args, dir))
         return ProgramResult{"", "", -1, false};
     long long start = now_ms();
-    send_text(s, input);
+    send_text(s, input, timeout_ms);
     int left = timeout_ms - int(now_ms() - start);
     return finish_session(s, left > 0 ? left : 0);
 }

@@ -31,8 +31,9 @@ bool start_session(Session& s, const std::string& program, const std::vector<std
 // session writes to); standard output and error stay pipes.
 bool start_session_on_terminal(Session& s, const std::string& program,
                                const std::vector<std::string>& args, const std::string& dir);
-// Writes text to the program's standard input; false if the program no longer reads.
-bool send_text(Session& s, const std::string& text);
+// Writes text to the program's standard input; false if the program no longer reads or has not
+// taken it all within timeout_ms.
+bool send_text(Session& s, const std::string& text, int timeout_ms = 10000);
 // Closes the program's standard input (end of input).
 void close_input(Session& s);
 // Reads output until text appears after what earlier calls consumed, or timeout_ms passes.
