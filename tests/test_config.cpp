@@ -105,6 +105,14 @@ TEST_F(ConfigFile, CommentsAndUnknownWords) {
                            "Warning: unknown symbol: blue\n");
 }
 
+TEST_F(ConfigFile, WindowsLineEnds) {
+    std::string printed = read("# settings\r\nHASH 2M\r\nBOOK \"a b.bok\"\r\nRESIGN 650\r\n");
+    EXPECT_EQ(printed, "Loading configuration: " + path + "\n");
+    EXPECT_EQ(options.hash_size, 2097152);
+    EXPECT_STREQ(options.book_file_name, "a b.bok");
+    EXPECT_EQ(options.resign_threshold, 650);
+}
+
 TEST_F(ConfigFile, KeysAreCaseSensitive) {
     std::string printed = read("hash 1M\n");
     EXPECT_EQ(options.hash_size, 33554432);
