@@ -90,6 +90,9 @@ int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry) 
     for (Bitboard b = own; b;) {
         int q = pop_lowest(b);
         covered |= pawn_attacks_from(c, q);
+        // A pawn set up on its last rank (positions from text may have one) goes no further.
+        if (relative_rank(c, q) == 7)
+            continue;
         int next = q + up;
         if (holds_pawn(pos, next))
             continue;
@@ -276,7 +279,7 @@ static int passer_terms_of(const Position& pos, const PawnHashEntry& entry, int 
     for (Bitboard b = entry.passed_pawns[c]; b;) {
         int p = pop_lowest(b);
         int rank = relative_rank(c, p);
-        if (pos.occupied_by[1 - c] & square_bit[p + up])
+        if (rank < 7 && (pos.occupied_by[1 - c] & square_bit[p + up]))
             score -= blocked_passer_penalty[rank];
         if (phase != 3)
             continue;

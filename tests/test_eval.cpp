@@ -294,6 +294,30 @@ TEST_F(Evaluation, PawnStructureOfOneColour) {
     }
 }
 
+// FEN text may put pawns on the first or last rank; they are scored without looking past the
+// board's edge (the sanitizer build catches a read beyond it).
+TEST_F(Evaluation, PawnsOnTheLastRank) {
+    struct Case {
+        const char* fen;
+        int colour;
+    } cases[] = {
+        {"P3k3/8/8/8/8/8/8/4K3 w - -", WHITE_SIDE},
+        {"4k3/8/8/8/8/8/8/p3K3 b - -", BLACK_SIDE},
+    };
+    for (const Case& c : cases) {
+        Position& p = load(c.fen);
+        PawnHashEntry entry = {};
+        // Isolated on the a-file (-10) and passed with no bonus left to earn.
+        EXPECT_EQ(evaluate_pawns(p, c.colour, 3, entry), -10) << c.fen;
+        EXPECT_EQ(entry.passed_pawns[c.colour], p.pawns[c.colour]) << c.fen;
+    }
+    int white = full_score(load(cases[0].fen));
+    EXPECT_EQ(full_score(load(cases[1].fen)), white);
+    Position& q = load("4k3/8/8/8/8/8/8/4K2p w - -");
+    const PawnHashEntry* entry = probe_pawn_structure(q, 3);
+    EXPECT_EQ(passed_pawn_terms(q, *entry, 3), 0) << "the passer tables end at 0 on the last rank";
+}
+
 // The root side's eight pawns cost 20; the other side's do not.
 TEST_F(Evaluation, EightPawnsOfTheRootSide) {
     Position& p = load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
