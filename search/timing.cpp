@@ -5,7 +5,28 @@
 
 #include "driver/options.h"
 #include "driver/output.h"
+#include "eval/eval.h"
+#include "eval/pawns.h"
 #include "search/hash.h"
+
+// clang-format off
+const LevelRow level_table[LEVEL_COUNT] = {
+    // knight bishop rook queen  king safety  depth  random  draw
+    {120, 120, 200, 300,   0,  1, 30, 0},
+    {180, 140, 200, 350,   2,  1, 30, 0},
+    {250, 250, 500, 970,   4,  2, 30, 0},
+    {300, 300, 500, 970,   4,  2, 10, 0},
+    {300, 300, 500, 970,   4,  4, 10, 0},
+    {300, 300, 500, 970,   4,  6, 10, 0},
+    {300, 300, 500, 970,   4,  7,  0, 0},
+    {300, 300, 500, 970,   4,  8,  0, 0},
+    {300, 300, 500, 970,   4,  9,  0, 0},
+    {300, 300, 500, 970,   4, 10,  0, 0},
+    {300, 300, 500, 970,   4, 64,  0, 0},
+};
+// clang-format on
+
+PlayingLevel playing_level = {LEVEL_COUNT, 0};
 
 uint32_t wall_clock() {
     timespec now;
@@ -94,4 +115,25 @@ const char* time_text(uint32_t start, uint32_t end) {
     else
         snprintf(text, sizeof text, "%u:%02u", d / 6000, s % 60);
     return text;
+}
+
+void set_level(Engine& engine, int n) {
+    print_and_log("Level %d\n", n);
+    if (n < 1 || n > LEVEL_COUNT) {
+        print_and_log("level out of range\n");
+        return;
+    }
+    const LevelRow& row = level_table[n - 1];
+    material_value[KNIGHT] = row.knight;
+    material_value[BISHOP] = row.bishop;
+    material_value[ROOK] = row.rook;
+    material_value[QUEEN] = row.queen;
+    eval_settings.king_safety_weight = row.king_safety_weight;
+    search.random_range = row.random_range;
+    options.max_depth = row.depth * ONE_PLY;
+    playing_level.level = n;
+    playing_level.draw_score = row.draw_score;
+    clear_hash();
+    clear_pawn_cache();
+    recompute_material(engine.pos);
 }

@@ -30,3 +30,29 @@ void check_time();
 
 // end - start as "s.cc" below a minute, else "m:ss"; a static buffer the next call overwrites.
 const char* time_text(uint32_t start, uint32_t end);
+
+// One playing level: material values, the king safety weight, the depth limit in plies, the
+// random range of root scores and the draw score of the next game.
+struct LevelRow {
+    int knight, bishop, rook, queen;
+    int king_safety_weight;
+    int depth;
+    int random_range;
+    int draw_score;
+};
+
+constexpr int LEVEL_COUNT = 11;
+// Rows for levels 1..11; level 11 is full strength.
+extern const LevelRow level_table[LEVEL_COUNT];
+
+// The level in force and the draw score that the next new game takes from it.
+struct PlayingLevel {
+    int level;
+    int draw_score;
+};
+extern PlayingLevel playing_level;
+
+// Prints "Level %d"; for 1..11 takes the level's row, clears the transposition table and the
+// pawn cache and recomputes the material sums of the position; otherwise changes nothing and
+// says "level out of range".
+void set_level(Engine& engine, int n);

@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "board/position.h"
+#include "board/tables.h"
 #include "driver/options.h"
+#include "eval/eval.h"
+#include "eval/pawns.h"
 #include "search/hash.h"
 #include "search/timing.h"
 
@@ -144,6 +148,75 @@ TEST(Clocks, ElapsedAndNodesPerSecond) {
     const int nps = nodes_per_second();
     EXPECT_LE(nps, 1000000000);
     EXPECT_GT(nps, 500000000);
+}
+
+} // namespace
+
+namespace {
+
+// Level rows as the engine plays them, with the material of the start position they give.
+TEST(SetLevel, RowsTakeEffectAtOnce) {
+    init_evaluation_tables();
+    init_hash_keys();
+    reset_options();
+    reset_search_state();
+    resize_hash(16);
+    allocate_pawn_cache(30 * 4);
+    Engine* engine = create_engine_record();
+    setup_start_position(engine->pos);
+    struct Case {
+        int level, knight, bishop, rook, queen, king_safety, max_depth, random_range;
+    } cases[] = {
+        {1, 120, 120, 200, 300, 0, 12, 30},  {2, 180, 140, 200, 350, 2, 12, 30},
+        {3, 250, 250, 500, 970, 4, 24, 30},  {4, 300, 300, 500, 970, 4, 24, 10},
+        {5, 300, 300, 500, 970, 4, 48, 10},  {6, 300, 300, 500, 970, 4, 72, 10},
+        {7, 300, 300, 500, 970, 4, 84, 0},   {8, 300, 300, 500, 970, 4, 96, 0},
+        {9, 300, 300, 500, 970, 4, 108, 0},  {10, 300, 300, 500, 970, 4, 120, 0},
+        {11, 300, 300, 500, 970, 4, 768, 0},
+    };
+    for (const Case& c : cases) {
+        // Something in both caches that the level change must wipe.
+        store_hash(*engine, 0x123, 12, 0, 0, BOUND_EXACT);
+        pawn_cache.entries[0].key_low = 77;
+        testing::internal::CaptureStdout();
+        set_level(*engine, c.level);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Level " + std::to_string(c.level) + "\n");
+        EXPECT_EQ(material_value[KNIGHT], c.knight) << c.level;
+        EXPECT_EQ(material_value[BISHOP], c.bishop) << c.level;
+        EXPECT_EQ(material_value[ROOK], c.rook) << c.level;
+        EXPECT_EQ(material_value[QUEEN], c.queen) << c.level;
+        EXPECT_EQ(material_value[PAWN], 100) << c.level;
+        EXPECT_EQ(eval_settings.king_safety_weight, c.king_safety) << c.level;
+        EXPECT_EQ(options.max_depth, c.max_depth) << c.level;
+        EXPECT_EQ(search.random_range, c.random_range) << c.level;
+        EXPECT_EQ(playing_level.level, c.level);
+        EXPECT_EQ(playing_level.draw_score, 0);
+        const int material = 800 + 2 * (c.knight + c.bishop + c.rook) + c.queen;
+        EXPECT_EQ(engine->pos.material[WHITE_SIDE], material) << c.level;
+        EXPECT_EQ(engine->pos.material[BLACK_SIDE], material) << c.level;
+        int alpha = 0;
+        EXPECT_EQ(probe_hash(*engine, 12, 0, alpha, 10), HASH_CONTINUE) << c.level;
+        EXPECT_EQ(pawn_cache.entries[0].key_low, 0u) << c.level;
+    }
+    // Out of range: both lines and nothing else changes.
+    set_level(*engine, 3);
+    for (int n : {0, 12, -1}) {
+        store_hash(*engine, 0x123, 12, 0, 0, BOUND_EXACT);
+        testing::internal::CaptureStdout();
+        set_level(*engine, n);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Level " + std::to_string(n) + "\nlevel out of range\n");
+        EXPECT_EQ(material_value[KNIGHT], 250);
+        EXPECT_EQ(options.max_depth, 24);
+        EXPECT_EQ(search.random_range, 30);
+        EXPECT_EQ(playing_level.level, 3);
+        EXPECT_EQ(engine->pos.material[WHITE_SIDE], 800 + 2 * 1000 + 970);
+        int alpha = 0;
+        EXPECT_EQ(probe_hash(*engine, 12, 0, alpha, 10), HASH_CUTOFF) << n;
+    }
+    set_level(*engine, 11);
+    free_engine_record(engine);
 }
 
 } // namespace
