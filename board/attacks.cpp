@@ -1,0 +1,108 @@
+// Attack tests: every answer is computed from the bitboards and the rotated occupancies on demand.
+#include "board/attacks.h"
+
+// True when the king on k stands on s or next to it.
+static inline bool king_near(int k, int s) {
+    int dr = rank_of(k) - rank_of(s);
+    int df = file_of(k) - file_of(s);
+    return dr >= -1 && dr <= 1 && df >= -1 && df <= 1;
+}
+
+bool attacked_by_black(const Position& pos, int s) {
+    if (king_near(pos.king_square[1], s))
+        return true;
+    if (knight_attacks[s] & pos.knights[1])
+        return true;
+    if (white_pawn_attacks[s] & pos.pawns[1])
+        return true;
+    Bitboard straight = pos.rooks[1] | pos.queens[1];
+    if (straight) {
+        if (rank_attack(pos, s) & straight)
+            return true;
+        if (file_attack(pos, s) & straight)
+            return true;
+    }
+    Bitboard diagonal = pos.bishops[1] | pos.queens[1];
+    if (diagonal) {
+        if (a1h8_attack(pos, s) & diagonal)
+            return true;
+        if (h1a8_attack(pos, s) & diagonal)
+            return true;
+    }
+    return false;
+}
+
+bool attacked_by_white(const Position& pos, int s) {
+    if (king_near(pos.king_square[0], s))
+        return true;
+    if (knight_attacks[s] & pos.knights[0])
+        return true;
+    if (black_pawn_attacks[s] & pos.pawns[0])
+        return true;
+    Bitboard straight = pos.rooks[0] | pos.queens[0];
+    if (straight) {
+        if (rank_attack(pos, s) & straight)
+            return true;
+        if (file_attack(pos, s) & straight)
+            return true;
+    }
+    Bitboard diagonal = pos.bishops[0] | pos.queens[0];
+    if (diagonal) {
+        if (a1h8_attack(pos, s) & diagonal)
+            return true;
+        if (h1a8_attack(pos, s) & diagonal)
+            return true;
+    }
+    return false;
+}
+
+bool in_check(const Position& pos, int c) {
+    return c == 0 ? attacked_by_black(pos, pos.king_square[0])
+                  : attacked_by_white(pos, pos.king_square[1]);
+}
+
+Bitboard attackers_of(const Position& pos, int s, int c) {
+    Bitboard found = bishop_attack(pos, s) & (pos.bishops[c] | pos.queens[c]);
+    found |= rook_attack(pos, s) & (pos.rooks[c] | pos.queens[c]);
+    found |= square_bit[pos.king_square[c]] & king_attacks[s];
+    found |= knight_attacks[s] & pos.knights[c];
+    found |= (c == 0 ? black_pawn_attacks[s] : white_pawn_attacks[s]) & pos.pawns[c];
+    return found;
+}
+
+// The look-up along the line of step d through p, with the current occupancy.
+static inline Bitboard line_attack(const Position& pos, int p, int d) {
+    switch (d < 0 ? -d : d) {
+    case 1:
+        return rank_attack(pos, p);
+    case 8:
+        return file_attack(pos, p);
+    case 9:
+        return a1h8_attack(pos, p);
+    default:
+        return h1a8_attack(pos, p);
+    }
+}
+
+// The piece on p is pinned when the line look-up from p meets both the king and an enemy slider
+// that moves along that line: the look-up stops at the first piece each way.
+static inline bool pinned(const Position& pos, int p, int k, int enemy) {
+    int d = direction[p][k];
+    if (d == 0)
+        return false;
+    Bitboard seen = line_attack(pos, p, d);
+    if (!(seen & square_bit[k]))
+        return false;
+    int step = d < 0 ? -d : d;
+    Bitboard sliders = (step == 1 || step == 8) ? pos.rooks[enemy] | pos.queens[enemy]
+                                                : pos.bishops[enemy] | pos.queens[enemy];
+    return (seen & sliders) != 0;
+}
+
+bool pinned_on_white_king(const Position& pos, int p, int k) {
+    return pinned(pos, p, k, 1);
+}
+
+bool pinned_on_black_king(const Position& pos, int p, int k) {
+    return pinned(pos, p, k, 0);
+}

@@ -1,0 +1,112 @@
+// Shared set-up for the board tests: the tables and keys are built once per test process, in the
+// order start-up builds them, and positions come from FEN text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board/tables.h"
+#include "eval/eval.h"
+
+inline void init_engine_tables_once() {
+    static bool done = false;
+    if (!done) {
+        init_value_tables();
+        init_board_tables();
+        init_hash_keys();
+        done = true;
+    }
+}
+
+// A position with its game record, on the heap (the stacks make the record large).
+struct BoardFixture {
+    std::unique_ptr<Position> pos = std::make_unique<Position>();
+    std::unique_ptr<GameHistory> game = std::make_unique<GameHistory>();
+};
+
+inline std::unique_ptr<BoardFixture> board_from_fen(const std::string& fen) {
+    init_engine_tables_once();
+    auto b = std::make_unique<BoardFixture>();
+    memset(b->pos.get(), 0, sizeof(Position));
+    memset(b->game.get(), 0, sizeof(GameHistory));
+    EXPECT_TRUE(read_fen(*b->pos, *b->game, fen.c_str())) << fen;
+    return b;
+}
+
+// Byte-for-byte equality of two records in everything that makes the position: every field, and
+// each stack up to its cursor. Entries above a cursor are left over from moves taken back.
+inline bool same_position(const Position& a, const Position& b) {
+    if (memcmp(&a, &b, offsetof(Position, key_stack)) != 0)
+        return false;
+    if (memcmp(&a.castling, &b.castling, sizeof(Position) - offsetof(Position, castling)) != 0)
+        return false;
+    return memcmp(a.key_stack, b.key_stack, sizeof(uint64_t) * (a.key + 1)) == 0 &&
+           memcmp(a.pawn_key_stack, b.pawn_key_stack, sizeof(uint64_t) * (a.pawn_key + 1)) == 0 &&
+           memcmp(a.castling_stack, b.castling_stack, sizeof(int32_t) * (a.castling + 1)) == 0 &&
+           memcmp(a.fifty_stack, b.fifty_stack, sizeof(int32_t) * (a.fifty + 1)) == 0 &&
+           memcmp(a.ep_stack, b.ep_stack, sizeof(int32_t) * (a.ep_square + 1)) == 0;
+}
+
+inline int sq(const char* name) {
+    return make_square(name[0] - 'a', name[1] - '1');
+}
+
+inline const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+inline const char* const KIWIPETE_FEN =
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+
+// Small deterministic generator for the random walks (independent of the engine's own).
+struct TestRandom {
+    uint64_t state;
+    uint32_t next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return uint32_t(state >> 33);
+    }
+};
+
+// The FEN part of every line of the perft data: a spread of middle games, endings and tricks.
+inline std::vector<std::string> perft_data_positions() {
+    std::vector<std::string> fens;
+    std::ifstream in(QUILLON_DATA_DIR "/perft.epd");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(';') != std::string::npos)
+            fens.push_back(line.substr(0, line.find(';')));
+    return fens;
+}
+
+// Plays games of random legal moves from each start position (at most max_plies each, fewer when
+// the game ends), calling visit on every position reached, the start included. Moves come from the
+// engine's own generators and legality filter. Returns the number of plies played.
+inline int play_random_games(const std::vector<std::string>& starts, int max_plies, uint64_t seed,
+                             const std::function<void(Position&)>& visit) {
+    TestRandom rng{seed};
+    int plies = 0;
+    for (const std::string& fen : starts) {
+        auto b = board_from_fen(fen);
+        Position& pos = *b->pos;
+        visit(pos);
+        for (int ply = 0; ply < max_plies; ply++) {
+            Move list[MAX_MOVES];
+            int n = filter_legal(pos, list, gen_all(pos, list));
+            if (n == 0)
+                break;
+            make_move(pos, list[rng.next() % n]);
+            plies++;
+            visit(pos);
+        }
+    }
+    return plies;
+}
