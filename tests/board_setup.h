@@ -23,8 +23,7 @@
 inline void init_engine_tables_once() {
     static bool done = false;
     if (!done) {
-        init_value_tables();
-        init_board_tables();
+        init_evaluation_tables();
         init_hash_keys();
         done = true;
     }
