@@ -469,15 +469,45 @@ int gen_all(const Position& pos, Move* list) {
     return n + gen_quiet(pos, list + n);
 }
 
+// Whether m, a move of the side to move that is not in check, leaves its king attacked, decided
+// without making it. The king may go where no enemy piece attacks (with the king out of check no
+// line through its square is open, so its own square hides nothing); any other piece may move
+// unless it is pinned and leaves the line of the pin. En passant, which takes a second piece off
+// the board, is not decided here.
+static inline bool quiet_king_safe(const Position& pos, Move m, int us, int k, bool& decided) {
+    const int from = move_from(m), to = move_to(m);
+    if (from == k) {
+        decided = true;
+        return !(us == 0 ? attacked_by_black(pos, to) : attacked_by_white(pos, to));
+    }
+    if (piece_type(move_piece(m)) == PAWN && move_captured(m) && pos.board[to] == 0) {
+        decided = false;
+        return false;
+    }
+    decided = true;
+    const int d = direction[k][from];
+    if (d == 0)
+        return true;
+    if (!(us == 0 ? pinned_on_white_king(pos, from, k) : pinned_on_black_king(pos, from, k)))
+        return true;
+    return direction[k][to] == d;
+}
+
 int filter_legal(Position& pos, Move* list, int n) {
     const int us = pos.side_to_move;
+    const int k = pos.king_square[us];
+    const bool checked = in_check(pos, us);
     int kept = 0;
     for (int i = 0; i < n; i++) {
-        Move m = list[i];
-        make_move(pos, m);
-        bool exposed = in_check(pos, us);
-        unmake_move(pos, m);
-        if (!exposed)
+        const Move m = list[i];
+        bool decided = false;
+        bool legal = checked ? false : quiet_king_safe(pos, m, us, k, decided);
+        if (!decided) {
+            make_move(pos, m);
+            legal = !in_check(pos, us);
+            unmake_move(pos, m);
+        }
+        if (legal)
             list[kept++] = m;
     }
     return kept;

@@ -176,7 +176,17 @@ void check_generators(Position& pos) {
         ASSERT_EQ(pos.board[move_from(all[i])], move_piece(all[i])) << fen;
         ASSERT_TRUE(move_is_valid(pos, all[i])) << fen << " " << move_text(all[i], true);
     }
+    // filter_legal decides most moves without making them; it must keep exactly the moves after
+    // which the mover's king is not attacked, in their order.
+    std::vector<Move> safe;
+    for (int i = 0; i < na; i++) {
+        make_move(pos, all[i]);
+        if (!in_check(pos, us))
+            safe.push_back(all[i]);
+        unmake_move(pos, all[i]);
+    }
     const int legal = filter_legal(pos, all, na);
+    ASSERT_EQ(std::vector<Move>(all, all + legal), safe) << fen;
     ASSERT_EQ(count_legal_moves(pos), legal) << fen;
     if (in_check(pos, us)) {
         Move evasions[MAX_MOVES];

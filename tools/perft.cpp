@@ -1,6 +1,7 @@
 // Perft: the number of leaves of the legal move tree, counted with the engine's own generators,
-// make and unmake and attack tests. The last ply is counted in bulk: a side in check gets its
-// evasions, which are legal by construction; any other side's moves go through filter_legal.
+// make and unmake and attack tests. Every node takes its legal moves as the engine does: the
+// evasions when in check (legal by construction), otherwise all moves through filter_legal; the
+// last ply is counted in bulk from that list.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -30,26 +31,13 @@ static int legal_moves(Position& pos, Move* list) {
 
 // Leaves below pos at depth >= 1; list has room for MAX_MOVES moves per remaining ply.
 static uint64_t perft_node(Position& pos, int depth, Move* list) {
-    const int us = pos.side_to_move;
-    uint64_t nodes = 0;
-    if (in_check(pos, us)) {
-        const int n = gen_evasions(pos, list);
-        if (depth == 1)
-            return uint64_t(n);
-        for (int i = 0; i < n; i++) {
-            make_move(pos, list[i]);
-            nodes += perft_node(pos, depth - 1, list + n);
-            unmake_move(pos, list[i]);
-        }
-        return nodes;
-    }
-    const int n = gen_all(pos, list);
+    const int n = legal_moves(pos, list);
     if (depth == 1)
-        return uint64_t(filter_legal(pos, list, n));
+        return uint64_t(n);
+    uint64_t nodes = 0;
     for (int i = 0; i < n; i++) {
         make_move(pos, list[i]);
-        if (!in_check(pos, us))
-            nodes += perft_node(pos, depth - 1, list + n);
+        nodes += perft_node(pos, depth - 1, list + n);
         unmake_move(pos, list[i]);
     }
     return nodes;
