@@ -5,6 +5,7 @@
 
 #include "board/fen.h"
 #include "board/move.h"
+#include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 
@@ -352,6 +353,62 @@ TEST_F(MakeMove, GameStopsTakingMovesWhenTheStacksAreFull) {
     EXPECT_EQ(game.move_count, MAX_GAME_MOVES);
     game.move_count = MAX_GAME_MOVES - 1;
     EXPECT_TRUE(push("e2e4"));
+}
+
+} // namespace
+
+namespace {
+
+// Random legal games from positions with every kind of move: each make and each take-back must
+// leave the incremental fields equal to a fresh computation, and unwinding the whole game must
+// give back the record it started from.
+TEST_F(MakeMove, RandomLegalGamesKeepTheRecordConsistent) {
+    const char* starts[] = {
+        START_FEN,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -",
+        "rnbqkbnr/1pp1pppp/p7/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6",
+    };
+    uint64_t state = 0x2545f4914f6cdd1dULL;
+    auto next = [&state] {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return state * 0x2545f4914f6cdd1dULL;
+    };
+    static Move played[400];
+    Move list[MAX_MOVES];
+    int total = 0;
+    for (int round = 0; round < 40; round++) {
+        const char* fen = starts[round % 6];
+        set(fen);
+        std::memcpy(&before, &pos, sizeof before);
+        int n = 0;
+        while (n < 300) {
+            int count = filter_legal(pos, list, gen_all(pos, list));
+            if (count == 0)
+                break;
+            Move m = list[next() % count];
+            uint64_t key = current_key(pos);
+            make_move(pos, m);
+            ASSERT_TRUE(position_is_ok(pos)) << fen << " ply " << n << " move " << std::hex << m;
+            // Now and then take the move back and play it again.
+            if (next() % 8 == 0) {
+                unmake_move(pos, m);
+                ASSERT_TRUE(position_is_ok(pos)) << fen << " ply " << n;
+                ASSERT_EQ(current_key(pos), key);
+                make_move(pos, m);
+            }
+            played[n++] = m;
+        }
+        total += n;
+        while (n > 0)
+            unmake_move(pos, played[--n]);
+        EXPECT_TRUE(same_record(pos, before)) << fen;
+    }
+    EXPECT_GT(total, 4000);
 }
 
 } // namespace
