@@ -155,9 +155,27 @@ struct SearchState {
     uint32_t ponder_elapsed;
     int previous_score;
     int tt_age;
+    // tablebase statistics of this search
+    uint32_t tb_probes;
+    uint32_t tb_hits;
 };
 
 extern SearchState search;
+
+// Moves a principal variation holds, and an analysed line with it.
+constexpr int MAX_PV_MOVES = 64;
+
+// One line of the multi-move analysis.
+struct AnalysisLine {
+    Move move;
+    int32_t score;
+    Move line[MAX_PV_MOVES];
+    int32_t line_length;
+    int32_t depth; // depth units of the iteration that produced it
+    int32_t alpha;
+    int32_t beta;
+    uint32_t time; // centiseconds since the search started
+};
 
 // Puts the search state back to its start-up values.
 void reset_search_state();

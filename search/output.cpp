@@ -1,0 +1,336 @@
+#include "search/output.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "board/move.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "driver/options.h"
+#include "driver/output.h"
+#include "search/hash.h"
+#include "search/timing.h"
+
+// A line of output is put together here before it is printed in one piece.
+struct LineText {
+    char text[4096];
+    int length;
+};
+
+// Console lines wrap once this many columns of moves are used, onto an indented line.
+static constexpr int WRAP_COLUMN = 49;
+static constexpr const char* WRAP_TEXT = "\n                        ";
+// Console and WinBoard thinking lines wait for the first second of a search.
+static constexpr uint32_t QUIET_START = 100;
+
+static int add_text(LineText& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+static void add_san_line(LineText& out, Engine& engine, const Move* moves, int count, bool numbers);
+static void add_winboard_moves(LineText& out, Engine& engine, const Move* moves, int count);
+static void add_uci_moves(LineText& out, const Move* moves, int count);
+static const char* san_by_side(Engine& engine, Move move);
+static int move_number(const Engine& engine);
+static bool quiet_start();
+static int uci_mate_moves(int score);
+
+// Appends the text and returns how many characters it takes; what does not fit is cut off.
+static int add_text(LineText& out, const char* format, ...) {
+    char piece[256];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(piece, sizeof piece, format, args);
+    va_end(args);
+    if (n < 0)
+        return 0;
+    if (n >= int(sizeof piece))
+        n = int(sizeof piece) - 1;
+    const int room = int(sizeof out.text) - 1 - out.length;
+    const int copied = n < room ? n : room;
+    memcpy(out.text + out.length, piece, size_t(copied));
+    out.length += copied;
+    out.text[out.length] = 0;
+    return n;
+}
+
+// The moves in standard notation, each in the position where it is played, with move numbers
+// when asked, wrapped after WRAP_COLUMN columns; the position is left as it was.
+static void add_san_line(LineText& out, Engine& engine, const Move* moves, int count,
+                         bool numbers) {
+    Position& pos = engine.pos;
+    int number = move_number(engine);
+    int column = 0;
+    if (pos.side_to_move == BLACK_SIDE) {
+        if (numbers)
+            column += add_text(out, " %d.", number);
+        column += add_text(out, " ...");
+    }
+    for (int i = 0; i < count; i++) {
+        const bool white = pos.side_to_move == WHITE_SIDE;
+        if (column >= WRAP_COLUMN || (white && numbers && column + 4 >= WRAP_COLUMN)) {
+            add_text(out, "%s", WRAP_TEXT);
+            column = 0;
+        }
+        if (white && numbers)
+            column += add_text(out, " %d.", number);
+        column += add_text(out, " %s", move_to_san(pos, moves[i]));
+        if (!white)
+            number++;
+        make_move(pos, moves[i]);
+    }
+    for (int i = count - 1; i >= 0; i--)
+        unmake_move(pos, moves[i]);
+}
+
+// The moves as the WinBoard thinking line shows them: one line, numbered when asked.
+static void add_winboard_moves(LineText& out, Engine& engine, const Move* moves, int count) {
+    Position& pos = engine.pos;
+    const bool numbers = options.print_move_numbers != 0;
+    int number = move_number(engine);
+    if (numbers && pos.side_to_move == BLACK_SIDE)
+        add_text(out, " %d. ...", number);
+    for (int i = 0; i < count; i++) {
+        const bool white = pos.side_to_move == WHITE_SIDE;
+        if (numbers && white)
+            add_text(out, " %d.", number);
+        add_text(out, " %s", move_to_san(pos, moves[i]));
+        if (!white)
+            number++;
+        make_move(pos, moves[i]);
+    }
+    for (int i = count - 1; i >= 0; i--)
+        unmake_move(pos, moves[i]);
+}
+
+static void add_uci_moves(LineText& out, const Move* moves, int count) {
+    add_text(out, " pv");
+    for (int i = 0; i < count; i++)
+        add_text(out, " %s", move_text(moves[i], true));
+}
+
+// " SAN" for White to move, " ... SAN" for Black.
+static const char* san_by_side(Engine& engine, Move move) {
+    static char text[64];
+    const char* san = move_to_san(engine.pos, move);
+    snprintf(text, sizeof text, engine.pos.side_to_move == WHITE_SIDE ? " %s" : " ... %s", san);
+    return text;
+}
+
+static int move_number(const Engine& engine) {
+    return engine.history->move_count / 2 + 1;
+}
+
+// Console and WinBoard lines other than the new best line in analysis wait for a second.
+static bool quiet_start() {
+    return elapsed() < QUIET_START;
+}
+
+// Moves to mate as UCI counts them, negative when the side to move is mated.
+static int uci_mate_moves(int score) {
+    return score > 0 ? (32768 - score) / 2 : -((score + 32768) / 2);
+}
+
+void extend_pv(Engine& engine) {
+    SearchStack& ss = engine.stack;
+    Position& pos = engine.pos;
+    Move* pv = ss.pv_table[0];
+    int length = ss.pv_length[0];
+    if (length > MAX_PV_MOVES)
+        length = MAX_PV_MOVES;
+    for (int i = 0; i < length; i++) {
+        if (!move_is_valid(pos, pv[i]))
+            fatal_error("Invalid pv move");
+        make_move(pos, pv[i]);
+    }
+    while (length < MAX_PV_MOVES) {
+        // The probe writes the search's slots for this ply; the search may still need them.
+        const Move saved_move = ss.hash_move[length];
+        const int32_t saved_threat = ss.mate_threat[length + 1];
+        int alpha = -MATE_SCORE;
+        probe_hash(engine, 0, length, alpha, MATE_SCORE);
+        const Move m = ss.hash_move[length];
+        ss.hash_move[length] = saved_move;
+        ss.mate_threat[length + 1] = saved_threat;
+        if (m == 0 || !move_is_valid(pos, m))
+            break;
+        bool repeated = false;
+        for (int i = 0; i < length && !repeated; i++)
+            repeated = pv[i] == m;
+        if (repeated)
+            break;
+        pv[length++] = m;
+        make_move(pos, m);
+    }
+    for (int i = length - 1; i >= 0; i--)
+        unmake_move(pos, pv[i]);
+    ss.pv_length[0] = length;
+}
+
+void show_current_move(Engine& engine, int depth, Move move) {
+    const uint32_t e = elapsed();
+    if (e < QUIET_START)
+        return;
+    const int plies = depth / ONE_PLY;
+    if (driver.protocol == PROTOCOL_UCI) {
+        printf("info depth %d seldepth %d nodes %ld", plies, search.selective_depth,
+               long(search.node_count));
+        printf(" hashfull %d nps %d", hash_full_per_mille(), nodes_per_second());
+        printf(" currmove %s currmovenumber %d\n", move_text(move, true),
+               search.current_root_index + 1);
+        fflush(stdout);
+    } else if (driver.protocol == PROTOCOL_CONSOLE && options.output_enabled) {
+        printf(plies < 10 ? "   %d..." : "  %d...", plies);
+        printf(" %6s  %2d/%-2d    %s   \r", time_text(search.search_start, wall_clock()),
+               search.current_root_index + 1, engine.root_move_count,
+               move_to_san(engine.pos, move));
+        fflush(stdout);
+    }
+}
+
+void show_new_best(Engine& engine, int depth, int score) {
+    if (!options.output_enabled)
+        return;
+    extend_pv(engine);
+    if (driver.protocol != PROTOCOL_UCI && !driver.analyse_mode && quiet_start())
+        return;
+    const uint32_t e = elapsed();
+    const Move* pv = engine.stack.pv_table[0];
+    const int length = engine.stack.pv_length[0];
+    const int plies = depth / ONE_PLY;
+    if (driver.protocol == PROTOCOL_UCI) {
+        LineText out{};
+        add_text(out, "info depth %d seldepth %d nodes %ld", plies, search.selective_depth,
+                 long(search.node_count));
+        add_text(out, " nps %d time %d", nodes_per_second(), int(e * 10));
+        if (score > MATE_THRESHOLD || score < -MATE_THRESHOLD)
+            add_text(out, " score mate %d", uci_mate_moves(score));
+        else
+            add_text(out, " score cp %d", score);
+        add_uci_moves(out, pv, length);
+        printf("%s\n", out.text);
+        fflush(stdout);
+    } else if (driver.protocol == PROTOCOL_WINBOARD && options.post_thinking) {
+        LineText out{};
+        add_text(out, "%d %d %d %ld ", plies, score, int(e), long(search.node_count));
+        add_winboard_moves(out, engine, pv, length);
+        printf("%s\n", out.text);
+        fflush(stdout);
+    }
+    char score_buffer[SHORT_TEXT_SIZE];
+    LineText out{};
+    add_text(out, "  %2d/%-2d %6s %6s   ", plies, search.selective_depth,
+             time_text(search.search_start, search.search_start + e),
+             score_text(score_buffer, score));
+    add_san_line(out, engine, pv, length, options.print_move_numbers != 0);
+    print_and_log("%s\n", out.text);
+}
+
+void show_iteration_end(Engine& engine, int depth, int score) {
+    if (!options.output_enabled || quiet_start())
+        return;
+    const int length = engine.stack.pv_length[0];
+    char score_buffer[SHORT_TEXT_SIZE];
+    LineText out{};
+    add_text(out, "  %2d--> %6s %6s   ", depth / ONE_PLY,
+             time_text(search.search_start, wall_clock()), score_text(score_buffer, score));
+    add_san_line(out, engine, engine.stack.pv_table[0], length, options.print_move_numbers != 0);
+    if (length <= 2)
+        add_text(out, "   ");
+    print_and_log("%s\n", out.text);
+}
+
+void show_research(Engine& engine, int depth, Move move) {
+    if (!options.output_enabled || quiet_start())
+        return;
+    print_and_log("  %2d/%-2d %6s   x.xx   %s    \n", depth / ONE_PLY, search.selective_depth,
+                  time_text(search.search_start, wall_clock()), san_by_side(engine, move));
+}
+
+// The fail-high and fail-low lines differ only in their marks.
+static void show_failing_move(Engine& engine, int depth, int score, bool high) {
+    if (!options.output_enabled || quiet_start())
+        return;
+    const uint32_t e = elapsed();
+    const int plies = depth / ONE_PLY;
+    const Move move = engine.stack.pv_table[0][0];
+    if (driver.protocol == PROTOCOL_UCI) {
+        printf("info depth %d seldepth %d", plies, search.selective_depth);
+        printf(" nodes %ld", long(search.node_count));
+        printf(high ? " score cp %d lowerbound" : " score cp %d upperbound", score);
+        printf(" nps %d", nodes_per_second());
+        printf(" pv %s\n", move_text(move, true));
+        fflush(stdout);
+        return;
+    }
+    if (driver.protocol == PROTOCOL_WINBOARD && options.post_thinking) {
+        printf("%d %d %d %ld %s\n", plies, score, int(e), long(search.node_count),
+               move_to_san(engine.pos, move));
+        if (driver.analyse_mode)
+            printf(high ? "++\n" : "--\n");
+        fflush(stdout);
+    }
+    print_and_log(high ? "  %2d/%-2d %6s     ++   %s    \n" : "  %2d/%-2d %6s     --   %s     \n",
+                  plies, search.selective_depth,
+                  time_text(search.search_start, search.search_start + e),
+                  san_by_side(engine, move));
+}
+
+void show_fail_high(Engine& engine, int depth, int score) {
+    show_failing_move(engine, depth, score, true);
+}
+
+void show_fail_low(Engine& engine, int depth, int bound) {
+    show_failing_move(engine, depth, bound, false);
+}
+
+void show_multipv_table(Engine& engine, const AnalysisLine* lines, int n, int k) {
+    const int shown = n < k ? n : k;
+    for (int j = 0; j < shown; j++) {
+        const AnalysisLine& line = lines[j];
+        int length = line.line_length;
+        if (length > MAX_PV_MOVES)
+            length = MAX_PV_MOVES;
+        if (driver.protocol == PROTOCOL_UCI) {
+            LineText out{};
+            add_text(out, "info multipv %d depth %d seldepth %d", j + 1, line.depth / ONE_PLY,
+                     search.selective_depth);
+            add_text(out, " time %d", int(line.time * 10));
+            add_text(out, " score cp %d", line.score);
+            add_text(out, " nodes %ld nps %d", long(search.node_count), nodes_per_second());
+            add_uci_moves(out, line.line, length);
+            printf("%s\n", out.text);
+            fflush(stdout);
+        }
+        char score_buffer[SHORT_TEXT_SIZE];
+        LineText out{};
+        add_text(out, "  %2d/%-2d %6s %6s   ", line.depth / ONE_PLY, search.selective_depth,
+                 time_text(0, line.time), score_text(score_buffer, line.score));
+        add_san_line(out, engine, line.line, length, false);
+        print_and_log("%s\n", out.text);
+    }
+}
+
+void print_tablebase_statistics() {
+    if (options.tb_enabled)
+        print_and_log("EGTB: probs %lu, hits %lu\n", (unsigned long)search.tb_probes,
+                      (unsigned long)search.tb_hits);
+    else
+        print_and_log("EGTB: disabled\n");
+}
+
+void show_summary() {
+    const uint32_t e = elapsed();
+    const uint32_t cpu = cpu_time() - search.cpu_start;
+    const double load = e ? cpu * 100.0 / e : 0.0;
+    const int nps = nodes_per_second();
+    if (driver.protocol == PROTOCOL_UCI) {
+        printf("info nps %d nodes %ld cpuload %d tbhits %lu\n", nps, long(search.node_count),
+               int(load) * 10, (unsigned long)search.tb_hits);
+        fflush(stdout);
+    }
+    print_and_log("\n\nTime: %s, cpu %2.2f%%, nodes %ld, nps %d\n",
+                  time_text(search.search_start, search.search_start + e), load,
+                  long(search.node_count), nps);
+    print_hash_statistics();
+    print_tablebase_statistics();
+    print_and_log("\n");
+}
