@@ -85,6 +85,13 @@ static inline Move* capture_moves(const Position& pos, Bitboard pieces, int code
     return out;
 }
 
+// The king of colour c as a one-square set; empty when a position set from text has none, so that
+// no move of a missing king is ever produced.
+static inline Bitboard own_king(const Position& pos, int c) {
+    const int k = pos.king_square[c];
+    return pos.board[k] == (colour_flag(c) | KING) ? square_bit[k] : 0;
+}
+
 int gen_white_quiet(const Position& pos, Move* list) {
     Move* out = list;
     const Bitboard empty = ~pos.occupied;
@@ -100,7 +107,7 @@ int gen_white_quiet(const Position& pos, Move* list) {
     out = quiet_moves<BISHOP, true>(pos, pos.bishops[0], WHITE_BISHOP, out);
     out = quiet_moves<ROOK, true>(pos, pos.rooks[0], WHITE_ROOK, out);
     out = quiet_moves<QUEEN, true>(pos, pos.queens[0], WHITE_QUEEN, out);
-    out = quiet_moves<KING, true>(pos, square_bit[pos.king_square[0]], WHITE_KING, out);
+    out = quiet_moves<KING, true>(pos, own_king(pos, 0), WHITE_KING, out);
     int rights = current_castling(pos);
     if ((rights & WHITE_OO) && !(pos.occupied & castle_empty_white_oo) &&
         !attacked_by_black(pos, E1) && !attacked_by_black(pos, F1))
@@ -126,7 +133,7 @@ int gen_black_quiet(const Position& pos, Move* list) {
     out = quiet_moves<BISHOP, false>(pos, pos.bishops[1], BLACK_BISHOP, out);
     out = quiet_moves<ROOK, false>(pos, pos.rooks[1], BLACK_ROOK, out);
     out = quiet_moves<QUEEN, false>(pos, pos.queens[1], BLACK_QUEEN, out);
-    out = quiet_moves<KING, false>(pos, square_bit[pos.king_square[1]], BLACK_KING, out);
+    out = quiet_moves<KING, false>(pos, own_king(pos, 1), BLACK_KING, out);
     int rights = current_castling(pos);
     if ((rights & BLACK_OO) && !(pos.occupied & castle_empty_black_oo) &&
         !attacked_by_white(pos, E8) && !attacked_by_white(pos, F8))
@@ -168,8 +175,7 @@ int gen_white_captures(const Position& pos, Move* list) {
     out = capture_moves<BISHOP, true, false>(pos, pos.bishops[0], WHITE_BISHOP, enemy, out);
     out = capture_moves<ROOK, true, false>(pos, pos.rooks[0], WHITE_ROOK, enemy, out);
     out = capture_moves<QUEEN, true, false>(pos, pos.queens[0], WHITE_QUEEN, enemy, out);
-    out = capture_moves<KING, true, true>(pos, square_bit[pos.king_square[0]], WHITE_KING, enemy,
-                                          out);
+    out = capture_moves<KING, true, true>(pos, own_king(pos, 0), WHITE_KING, enemy, out);
     return int(out - list);
 }
 
@@ -238,7 +244,7 @@ int gen_white_evasions(const Position& pos, Move* list) {
     Move* out = list;
     const int k = pos.king_square[0];
     const Bitboard checkers = attackers_of(pos, k, 1);
-    if (!checkers)
+    if (!checkers || !own_king(pos, 0))
         return 0;
     const int c = lowest_square(checkers);
     const int h = highest_square(checkers);
@@ -347,7 +353,7 @@ int gen_black_evasions(const Position& pos, Move* list) {
     Move* out = list;
     const int k = pos.king_square[1];
     const Bitboard checkers = attackers_of(pos, k, 0);
-    if (!checkers)
+    if (!checkers || !own_king(pos, 1))
         return 0;
     const int c = lowest_square(checkers);
     const int h = highest_square(checkers);
@@ -476,7 +482,7 @@ int gen_all(const Position& pos, Move* list) {
 // the board, is not decided here.
 static inline bool quiet_king_safe(const Position& pos, Move m, int us, int k, bool& decided) {
     const int from = move_from(m), to = move_to(m);
-    if (from == k) {
+    if (piece_type(move_piece(m)) == KING) {
         decided = true;
         return !(us == 0 ? attacked_by_black(pos, to) : attacked_by_white(pos, to));
     }

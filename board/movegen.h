@@ -4,8 +4,11 @@
 #include "board/move.h"
 #include "board/position.h"
 
-// Largest number of moves any position can have, with room to spare.
-constexpr int MAX_MOVES = 256;
+// Room for the moves of one generator call in any position a FEN text can set up, however many
+// pieces it holds: a square is reached along each of the eight lines only by the first piece on
+// it and by at most eight knights, and a pawn's move onto the last rank counts four times, so
+// 56 x (8 + 8) + 8 x (5 + 3 x 4 + 8) = 1096. Positions of real games stay below 220.
+constexpr int MAX_MOVES = 1096;
 
 // Each generator writes from list[0] and returns how many moves it wrote.
 // Pseudo-legal non-captures: pawn pushes that are not promotions, piece moves, castling.

@@ -207,6 +207,23 @@ TEST(MoveGen, ListsAreConsistentOverRandomGames) {
     EXPECT_GT(checks, 50); // the games reach enough checks to exercise the evasions
 }
 
+// Positions a FEN text may set up that no game reaches: the generators must stay within their
+// lists and never move a king that is not there.
+TEST(MoveGen, PositionsFromTextBeyondPlay) {
+    // 27 queens: 278 queen moves and the king's step to b2, more than any game position has.
+    auto crowded = board_from_fen("QQQQQQQk/Q6Q/Q6Q/Q6Q/Q6Q/Q1Q4Q/Q6Q/KQQQQQQQ w - -");
+    EXPECT_EQ(count_legal_moves(*crowded->pos), 279);
+    auto kingless = board_from_fen("4k3/8/8/8/8/8/8/R7 w - -");
+    Move list[MAX_MOVES];
+    const int n = gen_all(*kingless->pos, list);
+    EXPECT_EQ(n, 14);
+    for (int i = 0; i < n; i++)
+        EXPECT_EQ(move_piece(list[i]), WHITE_ROOK) << move_text(list[i], true);
+    auto no_black_king = board_from_fen("4K3/8/8/8/8/8/8/r7 b - -");
+    for (int i = 0, m = gen_all(*no_black_king->pos, list); i < m; i++)
+        EXPECT_EQ(move_piece(list[i]), BLACK_ROOK) << move_text(list[i], true);
+}
+
 struct ValidCase {
     const char* fen;
     const char* from;
