@@ -1,0 +1,177 @@
+#include "search/quiesce.h"
+
+#include "board/move.h"
+#include "board/movegen.h"
+#include "board/tables.h"
+#include "eval/eval.h"
+#include "search/alphabeta.h"
+#include "search/ordering.h"
+
+static constexpr int KING_EXCHANGE_VALUE = 10000;
+
+static void toggle_occupancy(Position& pos, int square);
+
+// Flips square in the normal and the three rotated occupancies.
+static void toggle_occupancy(Position& pos, int square) {
+    pos.occupied ^= square_bit[square];
+    pos.occupied_r90 ^= Bitboard(1) << rot90_map[square];
+    pos.occupied_a1h8 ^= Bitboard(1) << a1h8_map[square];
+    pos.occupied_h1a8 ^= Bitboard(1) << h1a8_map[square];
+}
+
+int least_valuable_white_attacker(const Position& pos, int square) {
+    Bitboard occupied = pos.occupied;
+    Bitboard b = black_pawn_attacks[square] & pos.pawns[WHITE_SIDE] & occupied;
+    if (b)
+        return lowest_square(b);
+    if ((b = knight_attacks[square] & pos.knights[WHITE_SIDE] & occupied))
+        return lowest_square(b);
+    Bitboard diagonal = bishop_attack(pos, square);
+    if ((b = diagonal & pos.bishops[WHITE_SIDE] & occupied))
+        return lowest_square(b);
+    Bitboard straight = rook_attack(pos, square);
+    if ((b = straight & pos.rooks[WHITE_SIDE] & occupied))
+        return lowest_square(b);
+    if ((b = (diagonal | straight) & pos.queens[WHITE_SIDE] & occupied))
+        return lowest_square(b);
+    if (king_attacks[square] & square_bit[pos.king_square[WHITE_SIDE]])
+        return pos.king_square[WHITE_SIDE];
+    return 64;
+}
+
+int least_valuable_black_attacker(const Position& pos, int square) {
+    Bitboard occupied = pos.occupied;
+    Bitboard b = white_pawn_attacks[square] & pos.pawns[BLACK_SIDE] & occupied;
+    if (b)
+        return lowest_square(b);
+    if ((b = knight_attacks[square] & pos.knights[BLACK_SIDE] & occupied))
+        return lowest_square(b);
+    Bitboard diagonal = bishop_attack(pos, square);
+    if ((b = diagonal & pos.bishops[BLACK_SIDE] & occupied))
+        return lowest_square(b);
+    Bitboard straight = rook_attack(pos, square);
+    if ((b = straight & pos.rooks[BLACK_SIDE] & occupied))
+        return lowest_square(b);
+    if ((b = (diagonal | straight) & pos.queens[BLACK_SIDE] & occupied))
+        return lowest_square(b);
+    if (king_attacks[square] & square_bit[pos.king_square[BLACK_SIDE]])
+        return pos.king_square[BLACK_SIDE];
+    return 64;
+}
+
+int static_exchange(Position& pos, int from, int to) {
+    int victim = pos.board[to];
+    int mover = pos.board[from];
+    if (piece_type(victim) == KING)
+        return MATE_SCORE;
+    int gain = exchange_value[victim];
+    if (victim == 0 && piece_type(mover) == PAWN && file_of(from) != file_of(to))
+        gain = exchange_value[WHITE_PAWN]; // en passant
+
+    // The mover stands on to and no longer blocks or attacks from its square.
+    pos.board[to] = mover;
+    toggle_occupancy(pos, from);
+
+    int result = gain;
+    int attacker = least_valuable_attacker(pos, to, piece_colour(mover) ^ 1);
+    if (attacker != 64) {
+        int risk = exchange_value[mover] - exchange_value[pos.board[attacker]];
+        if (risk > gain) {
+            result = gain - risk;
+        } else {
+            int reply = static_exchange(pos, attacker, to);
+            if (reply > 0)
+                result = gain - reply;
+        }
+    }
+
+    toggle_occupancy(pos, from);
+    pos.board[to] = victim;
+    return result;
+}
+
+int quiesce(Engine& engine, int ply, int alpha, int beta) {
+    Position& pos = engine.pos;
+    SearchStack& st = engine.stack;
+    if (ply >= MAX_PLY)
+        return beta;
+    if (ply > search.selective_depth)
+        search.selective_depth = ply;
+    search.node_count++;
+    if (st.extension_flags[0] > search.quiesce_limit)
+        return beta;
+
+    int stand_pat = evaluate(pos, alpha, beta);
+    if (stand_pat > alpha) {
+        if (stand_pat >= beta)
+            return stand_pat;
+        alpha = stand_pat;
+        st.pv_length[ply] = ply;
+    }
+
+    // How far the captures must lift the material balance to reach alpha.
+    int side = pos.side_to_move;
+    int shortfall = alpha - (pos.material[side] - pos.material[side ^ 1]) - 100;
+    int queen_value = material_value[QUEEN];
+    if (shortfall > queen_value)
+        return alpha;
+
+    int start = st.move_stack_start[ply];
+    Move* list = engine.move_stack.moves + start;
+    int n = side ? gen_black_captures(pos, list) : gen_white_captures(pos, list);
+    int room = MOVE_STACK_SIZE - start;
+    if (n > room)
+        n = room > 0 ? room : 0;
+    if (n == 0)
+        return alpha;
+
+    int32_t* keys = engine.sort_keys;
+    int kept = 0;
+    for (int i = 0; i < n; i++) {
+        Move m = list[i];
+        int value = exchange_value[move_captured(m)];
+        if (value == KING_EXCHANGE_VALUE)
+            return MATE_SCORE;
+        int key;
+        if (move_promotion(m)) {
+            if (move_promotion(m) != PROMOTE_QUEEN)
+                continue;
+            key = queen_value - 100 + value;
+        } else {
+            if (value < shortfall)
+                continue;
+            int difference = value - exchange_value[move_piece(m)];
+            if (difference > 0 || (difference == 0 && shortfall <= 0)) {
+                key = value;
+            } else {
+                int exchange = static_exchange(pos, move_from(m), move_to(m));
+                if (!(exchange > 0 || (exchange == 0 && shortfall <= 0)))
+                    continue;
+                key = exchange;
+            }
+        }
+        list[kept] = m;
+        keys[kept] = key;
+        kept++;
+    }
+    if (kept == 0)
+        return alpha;
+    st.move_stack_start[ply + 1] = start + kept;
+    sort_by_keys(list, keys, kept);
+
+    for (int i = 0; i < kept; i++) {
+        Move m = list[i];
+        make_move(pos, m);
+        st.extension_flags[0]++;
+        int v = -quiesce(engine, ply + 1, -beta, -alpha);
+        st.extension_flags[0]--;
+        unmake_move(pos, m);
+        if (v > alpha) {
+            if (v >= beta)
+                return v;
+            alpha = v;
+            update_pv(engine, ply, m);
+        }
+    }
+    return alpha;
+}

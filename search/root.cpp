@@ -1,0 +1,340 @@
+#include "search/root.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/notation.h"
+#include "driver/options.h"
+#include "driver/output.h"
+#include "eval/eval.h"
+#include "search/alphabeta.h"
+#include "search/hash.h"
+#include "search/ordering.h"
+#include "search/output.h"
+#include "search/quiesce.h"
+#include "search/timing.h"
+
+// Half width of the aspiration window around the previous iteration's score.
+static constexpr int ASPIRATION = 35;
+
+static bool stop_rules_apply();
+static bool in_searchmoves(const Engine& engine, Move m);
+static void move_to_front(Engine& engine, int index);
+static void sort_root_moves(Engine& engine);
+static void store_pv_in_hash(Engine& engine);
+static int search_root_child(Engine& engine, int depth, int alpha, int beta);
+
+// The early stop rules are for timed game searches only.
+static bool stop_rules_apply() {
+    return !search.test_suite_mode && !driver.pondering && !driver.analyse_mode;
+}
+
+static bool in_searchmoves(const Engine& engine, Move m) {
+    for (const Move* s = engine.searchmoves; *s; s++)
+        if (*s == m)
+            return true;
+    return false;
+}
+
+// Record index moves to slot 0; the records before it shift down by one.
+static void move_to_front(Engine& engine, int index) {
+    RootMove chosen = engine.root_moves[index];
+    memmove(engine.root_moves + 1, engine.root_moves, index * sizeof(RootMove));
+    engine.root_moves[0] = chosen;
+}
+
+// Highest score first; the first-found lowest score goes to the end, as sort_by_keys does.
+static void sort_root_moves(Engine& engine) {
+    RootMove* list = engine.root_moves;
+    for (int p = engine.root_move_count - 1; p > 0; p--) {
+        int candidate = p;
+        for (int i = 0; i < p; i++)
+            if (list[i].score < list[candidate].score)
+                candidate = i;
+        if (candidate != p) {
+            RootMove r = list[candidate];
+            list[candidate] = list[p];
+            list[p] = r;
+        }
+    }
+}
+
+// Makes every PV move the hash move of its position for the next iteration.
+static void store_pv_in_hash(Engine& engine) {
+    Position& pos = engine.pos;
+    SearchStack& st = engine.stack;
+    int saved_stop = search.stop_search;
+    search.stop_search = 0;
+    int length = st.pv_length[0];
+    for (int i = 0; i < length; i++) {
+        Move m = st.pv_table[0][i];
+        int alpha = 0;
+        probe_hash(engine, 0, i, alpha, 0);
+        if (st.hash_move[i] != m)
+            store_hash(engine, m, 0, i, -(MATE_SCORE - 1), BOUND_LOWER);
+        make_move(pos, m);
+    }
+    for (int i = length - 1; i >= 0; i--)
+        unmake_move(pos, st.pv_table[0][i]);
+    search.stop_search = saved_stop;
+}
+
+static int search_root_child(Engine& engine, int depth, int alpha, int beta) {
+    if (depth >= ONE_PLY)
+        return -alpha_beta(engine, depth, 1, -beta, -alpha, 1);
+    return -quiesce(engine, 1, -beta, -alpha);
+}
+
+void prepare_search(Engine& engine) {
+    Position& pos = engine.pos;
+    SearchStack& st = engine.stack;
+    search.node_count = 0;
+    reset_hash_statistics();
+    // The tablebase probe and hit counts are cleared here once the tablebases are searched.
+    search.stop_search = 0;
+    prepare_evaluation(pos.side_to_move);
+    search.search_start = wall_clock();
+    search.cpu_start = cpu_time();
+    st.pv_length[0] = 0;
+    st.mate_threat[1] = 0;
+    st.later_child[1] = 0;
+    st.extension_flags[0] = 0;
+    st.ply_in_check[0] = in_check(pos, pos.side_to_move);
+    search.ponder_move = 0;
+    search.selective_depth = 0;
+    int draw = engine.history->draw_score;
+    search.side_draw_score[pos.side_to_move] = draw;
+    search.side_draw_score[pos.side_to_move ^ 1] = -draw;
+}
+
+void build_root_moves(Engine& engine, int depth) {
+    Position& pos = engine.pos;
+    int alpha = 0;
+    probe_hash(engine, depth, 0, alpha, 0);
+    int side = pos.side_to_move;
+    int count = 0;
+    for (Move m = first_move(engine, 0); m && count < MAX_ROOT_MOVES; m = next_move(engine, 0)) {
+        make_move(pos, m);
+        bool illegal = in_check(pos, side);
+        unmake_move(pos, m);
+        if (illegal || (engine.searchmoves[0] && !in_searchmoves(engine, m)))
+            continue;
+        engine.root_moves[count].move = m;
+        engine.root_moves[count].flags = 0;
+        engine.root_moves[count].score = 0;
+        count++;
+    }
+    engine.root_move_count = count;
+}
+
+int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
+    Position& pos = engine.pos;
+    SearchStack& st = engine.stack;
+    pos.key_stack[pos.key] = compute_key(pos);
+    search.node_count++;
+    search.root_window_alpha = alpha;
+    search.root_window_beta = beta;
+    st.move_stack_start[ply + 1] = 0;
+    if (depth < 2 * ONE_PLY)
+        build_root_moves(engine, depth);
+
+    int side = pos.side_to_move;
+    int entry_alpha = alpha;
+    int best_index = -1;
+    bool principal_variation_search = search.iteration_depth >= 3 * ONE_PLY && !search.random_range;
+    for (int i = 0; i < engine.root_move_count; i++) {
+        search.current_root_index = i;
+        RootMove& record = engine.root_moves[i];
+        if (!search.extend_time && i > 0 && !search.test_suite_mode &&
+            elapsed() > search.time_allotted / 2 && alpha + 5 >= search.previous_score &&
+            !search.fixed_move_time && !driver.pondering && !driver.analyse_mode) {
+            search.stop_search = 1;
+            return alpha;
+        }
+        if (record.flags & ROOT_SEARCHED)
+            continue;
+        record.flags |= ROOT_SEARCHED;
+        Move m = record.move;
+        st.current_move[ply + 1] = m;
+        snprintf(engine.current_move_text, sizeof engine.current_move_text, "%s",
+                 move_to_san(pos, m));
+        show_current_move(engine, depth, m);
+        make_move(pos, m);
+
+        // Root moves that lead to a tablebase position are resolved here without a search
+        // once the tablebase interface exists (a bare-king draw, or the probed result).
+
+        int gives_check = in_check(pos, side ^ 1);
+        st.ply_in_check[ply + 1] = gives_check;
+        int ext = 0, flags = 0;
+        if (gives_check) {
+            ext += ONE_PLY;
+            flags |= EXTEND_CHECK;
+        }
+        int piece = move_piece(m);
+        int rank = rank_of(move_to(m));
+        if ((piece == WHITE_PAWN && rank == 6) || (piece == BLACK_PAWN && rank == 1)) {
+            ext += ONE_PLY;
+            flags |= EXTEND_PAWN_SEVENTH;
+        }
+        if (ext > ONE_PLY)
+            ext = ONE_PLY;
+        st.extension_flags[ply + 1] = flags;
+        int child_depth = depth + ext - ONE_PLY;
+
+        int v;
+        if (principal_variation_search) {
+            st.later_child[ply + 1] = 0;
+            if (i == 0) {
+                v = search_root_child(engine, child_depth, alpha, beta);
+            } else {
+                search.extend_time++;
+                v = search_root_child(engine, child_depth, alpha, alpha + 1);
+                if (!search.stop_search && v > alpha && v < beta) {
+                    unmake_move(pos, m);
+                    show_research(engine, depth, m);
+                    make_move(pos, m);
+                    v = search_root_child(engine, child_depth, alpha, beta);
+                }
+                search.extend_time--;
+            }
+        } else {
+            v = search_root_child(engine, child_depth, -MATE_SCORE, MATE_SCORE);
+            int range = search.random_range;
+            if (abs(v) <= MATE_THRESHOLD && range)
+                v += int(random32() % uint32_t(range)) - range / 2;
+            record.score = v;
+        }
+        unmake_move(pos, m);
+        if (search.stop_search)
+            break;
+
+        if (i == 0 && v <= alpha) {
+            search.extend_time = 1;
+            show_fail_low(engine, depth, alpha);
+            return v;
+        }
+        if (v <= alpha)
+            continue;
+        alpha = v;
+        best_index = i;
+        update_pv(engine, ply, m);
+        search.ponder_move = st.pv_length[0] > 1 ? st.pv_table[0][1] : 0;
+        if (v >= beta) {
+            remember_good_move(engine, m, ply, depth);
+            search.extend_time = 1;
+            show_fail_high(engine, depth, v);
+            move_to_front(engine, i);
+            return v;
+        }
+        show_new_best(engine, depth, v);
+        // In test-suite mode the solution check (check_test_solution(0)) is called here.
+    }
+
+    if (engine.root_move_count == 0)
+        return st.ply_in_check[ply] ? -(MATE_SCORE - ply) : 0;
+    if (alpha > entry_alpha) {
+        remember_good_move(engine, engine.root_moves[best_index].move, ply, depth);
+        move_to_front(engine, best_index);
+        if (!search.stop_search)
+            show_iteration_end(engine, depth, alpha);
+    }
+    if (depth >= 3 * ONE_PLY && engine.root_move_count == 1 && !driver.pondering &&
+        !driver.analyse_mode)
+        search.stop_search = 1;
+    // With the tablebases, a root whose every move they resolved also stops the search here.
+    if (search.iteration_depth < 3 * ONE_PLY || search.random_range)
+        sort_root_moves(engine);
+    return alpha;
+}
+
+void think(Engine& engine) {
+    SearchStack& st = engine.stack;
+    // With options.multipv above 1 the multi-line analysis takes over here once it exists; until
+    // then a single line is searched.
+    prepare_search(engine);
+    print_and_log("\n");
+    print_diagram_and_log(engine);
+    print_and_log("\n");
+    print_and_log("  Depth   Time  Score    Best line\n");
+
+    Move easy_move = 0;
+    int v = 0;
+    int last_score = 0;
+    for (search.iteration_depth = ONE_PLY;
+         search.iteration_depth <= options.max_depth && !search.stop_search;
+         search.iteration_depth += ONE_PLY) {
+        search.tb_min_depth = 4 * ONE_PLY;
+        search.quiesce_limit = (search.iteration_depth / ONE_PLY) / 4 + 5;
+        search.extend_time = 0;
+        for (int i = 0; i < MAX_ROOT_MOVES; i++)
+            engine.root_moves[i].flags = 0;
+
+        int alpha = -MATE_SCORE, beta = MATE_SCORE;
+        if (search.iteration_depth > ONE_PLY) {
+            alpha = last_score - ASPIRATION;
+            beta = last_score + ASPIRATION;
+            if (engine.root_score + 40 < search.previous_score && search.previous_score > -200)
+                search.extend_time = 1;
+        }
+        while (!search.stop_search) {
+            v = root_search(engine, search.iteration_depth + ROOT_DEPTH_BONUS, 0, alpha, beta);
+            if (v > alpha)
+                engine.root_score = v;
+            if (search.stop_search)
+                break;
+            if (v >= beta) {
+                engine.root_moves[0].flags |= ROOT_FAILED_HIGH;
+                engine.root_moves[0].flags &= ~ROOT_SEARCHED;
+                beta = MATE_SCORE;
+                // In test-suite mode the solution check (check_test_solution(0)) is called here.
+                continue;
+            }
+            if (v <= alpha) {
+                for (int i = 0; i < engine.root_move_count; i++)
+                    engine.root_moves[i].flags &= ~ROOT_SEARCHED;
+                engine.root_moves[0].flags |= ROOT_FAILED_LOW;
+                alpha = -MATE_SCORE;
+                continue;
+            }
+            break;
+        }
+        last_score = v;
+        // In test-suite mode the solution check (check_test_solution(1)) is called here.
+
+        if (abs(v) > MATE_THRESHOLD && !driver.analyse_mode)
+            search.stop_search = 1;
+        store_pv_in_hash(engine);
+
+        if (!stop_rules_apply() || search.fixed_move_time)
+            continue;
+        uint32_t spent = elapsed();
+        uint32_t limit = search.time_allotted;
+        if (search.iteration_depth == 2 * ONE_PLY && engine.root_move_count >= 2 &&
+            engine.root_moves[0].score - 100 > engine.root_moves[1].score)
+            easy_move = engine.root_moves[0].move;
+        if (easy_move && st.pv_table[0][0] == easy_move && v + 10 >= engine.root_moves[0].score &&
+            spent > limit / 8)
+            search.stop_search = 1;
+        const GameHistory& game = *engine.history;
+        if (game.move_count > 0 && !search.extend_time) {
+            Move last = game.moves[game.move_count - 1];
+            if (move_captured(last) && st.pv_length[0] > 0 &&
+                move_to(st.pv_table[0][0]) == move_to(last) && v >= search.previous_score &&
+                spent > limit / 4)
+                search.stop_search = 1;
+        }
+        if (!search.stop_search && !(engine.root_score <= search.previous_score - 20) &&
+            spent >= 2 * limit / 3)
+            search.stop_search = 1;
+    }
+
+    // A search stopped before its first root move finished still answers with a legal move.
+    if (st.pv_length[0] == 0 && engine.root_move_count > 0) {
+        st.pv_table[0][0] = engine.root_moves[0].move;
+        st.pv_length[0] = 1;
+    }
+    engine.best_move = st.pv_length[0] > 0 ? st.pv_table[0][0] : 0;
+    show_summary();
+}

@@ -1,0 +1,16 @@
+// Iterative deepening and the search of the root moves.
+#pragma once
+
+#include "search/search.h"
+
+// Searches the position of the engine record within the limits of SearchState and EngineOptions;
+// leaves the line in pv_table[0], its first move in best_move, its second in ponder_move and the
+// score in root_score, and prints the summary. The side to move must have a legal move.
+void think(Engine& engine);
+// Resets the per-search counters, clocks and the root slots of the search stack.
+void prepare_search(Engine& engine);
+// One pass over the root moves to depth (depth units) in the window; fail-soft. Builds the root
+// move list when depth is below two plies. ply is always 0.
+int root_search(Engine& engine, int depth, int ply, int alpha, int beta);
+// The legal moves of the root in the picker's order, restricted to searchmoves when it is set.
+void build_root_moves(Engine& engine, int depth);

@@ -1,0 +1,230 @@
+#include <cstdlib>
+
+#include "driver/options.h"
+#include "search/ordering.h"
+#include "search/root.h"
+#include "test_search_support.h"
+
+using RootTest = SearchTest;
+
+static const char* KIWIPETE =
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+static Move find_move(const Engine& engine, Move m, int& index) {
+    for (index = 0; index < engine.root_move_count; index++)
+        if (engine.root_moves[index].move == m)
+            return m;
+    index = -1;
+    return 0;
+}
+
+TEST_F(RootTest, ThinkLeavesThePositionAndKeysAsTheyWere) {
+    set_fen(KIWIPETE);
+    options.max_depth = 5 * ONE_PLY;
+    Position before = pos();
+    think(*engine);
+    EXPECT_TRUE(same_position(before, pos()));
+    EXPECT_TRUE(position_is_ok(pos()));
+    EXPECT_EQ(current_key(pos()), compute_key(pos()));
+    ASSERT_GT(stack().pv_length[0], 1);
+    EXPECT_EQ(engine->best_move, stack().pv_table[0][0]);
+    EXPECT_EQ(search.ponder_move, stack().pv_table[0][1]);
+    EXPECT_TRUE(is_legal_move(*engine, engine->best_move));
+}
+
+TEST_F(RootTest, MatesAreFoundWithTheirExactScore) {
+    struct Case {
+        const char* fen;
+        const char* best;
+        int score;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", MATE_SCORE - 1},
+        {"1k6/8/2K5/8/8/8/8/7R w - - 0 1", "h1a1", MATE_SCORE - 3},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6",
+         MATE_SCORE - 3},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", "f8c5", MATE_SCORE - 5},
+        // Black's only move walks into the mate.
+        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", "a8b8", -(MATE_SCORE - 2)},
+    };
+    for (const Case& c : cases) {
+        set_fen(c.fen);
+        clear_hash();
+        clear_move_ordering(*engine);
+        options.max_depth = 10 * ONE_PLY;
+        think(*engine);
+        EXPECT_EQ(engine->root_score, c.score) << c.fen;
+        EXPECT_EQ(engine->best_move, move(c.best)) << c.fen;
+        // The mate ends the search long before the depth limit.
+        EXPECT_LT(search.iteration_depth, 10 * ONE_PLY) << c.fen;
+    }
+}
+
+TEST_F(RootTest, OneLegalMoveStopsAfterThreePlies) {
+    // The knight on f2 checks; the king's only way out is g1.
+    set_fen("k7/8/8/8/8/8/5nPP/7K w - - 0 1");
+    think(*engine);
+    EXPECT_EQ(engine->best_move, move("h1g1"));
+    EXPECT_EQ(engine->root_move_count, 1);
+    // The iteration of three plies was the last one.
+    EXPECT_EQ(search.iteration_depth, 4 * ONE_PLY);
+
+    driver.pondering = 1;
+    options.max_depth = 5 * ONE_PLY;
+    think(*engine);
+    EXPECT_EQ(search.iteration_depth, 6 * ONE_PLY) << "pondering goes on to the depth limit";
+}
+
+TEST_F(RootTest, SearchmovesRestrictTheRootMoves) {
+    set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    engine->searchmoves[0] = move("a2a3");
+    engine->searchmoves[1] = move("h2h4");
+    engine->searchmoves[2] = 0;
+    options.max_depth = 3 * ONE_PLY;
+    think(*engine);
+    EXPECT_EQ(engine->root_move_count, 2);
+    int index;
+    EXPECT_TRUE(find_move(*engine, move("a2a3"), index));
+    EXPECT_TRUE(find_move(*engine, move("h2h4"), index));
+    EXPECT_TRUE(engine->best_move == move("a2a3") || engine->best_move == move("h2h4"));
+}
+
+TEST_F(RootTest, FirstIterationsScoreAndSortEveryRootMove) {
+    set_fen(KIWIPETE);
+    options.max_depth = 2 * ONE_PLY;
+    think(*engine);
+    ASSERT_EQ(engine->root_move_count, 48);
+    for (int i = 1; i < engine->root_move_count; i++)
+        EXPECT_GE(engine->root_moves[i - 1].score, engine->root_moves[i].score) << "slot " << i;
+    EXPECT_EQ(engine->root_moves[0].move, engine->best_move);
+    EXPECT_EQ(engine->root_moves[0].score, engine->root_score);
+}
+
+TEST_F(RootTest, RandomRangeChangesScoresByAtMostHalfTheRange) {
+    set_fen(KIWIPETE);
+    options.max_depth = ONE_PLY;
+    // The noisy search sorts the moves in another order: compare them move by move.
+    search.random_range = 0;
+    clear_hash();
+    clear_pawn_cache();
+    clear_move_ordering(*engine);
+    think(*engine);
+    RootMove exact[MAX_ROOT_MOVES];
+    memcpy(exact, engine->root_moves, sizeof exact);
+    clear_hash();
+    clear_pawn_cache();
+    clear_move_ordering(*engine);
+    search.random_range = 30;
+    think(*engine);
+    int changed = 0;
+    for (int i = 0; i < 48; i++) {
+        int index;
+        ASSERT_TRUE(find_move(*engine, exact[i].move, index));
+        int noise = engine->root_moves[index].score - exact[i].score;
+        EXPECT_GE(noise, -15);
+        EXPECT_LE(noise, 14);
+        changed += noise != 0;
+    }
+    EXPECT_GT(changed, 0);
+}
+
+// Black's queen on d5 hangs to the pawn on e4; every other white move loses.
+static const char* HANGING_QUEEN = "4k3/8/8/3q4/4P3/8/8/N3K3 w - - 0 1";
+
+TEST_F(RootTest, FailHighMovesTheMoveToTheFront) {
+    set_fen(HANGING_QUEEN);
+    prepare_node_search(ONE_PLY);
+    root_search(*engine, ONE_PLY + ROOT_DEPTH_BONUS, 0, -MATE_SCORE, MATE_SCORE);
+    ASSERT_GE(engine->root_move_count, 6);
+    Move capture = move("e4d5");
+    int index;
+    ASSERT_TRUE(find_move(*engine, capture, index));
+    // Put the capture fifth, behind four other moves.
+    RootMove chosen = engine->root_moves[index];
+    memmove(engine->root_moves + index, engine->root_moves + index + 1,
+            (engine->root_move_count - index - 1) * sizeof(RootMove));
+    memmove(engine->root_moves + 5, engine->root_moves + 4,
+            (engine->root_move_count - 5) * sizeof(RootMove));
+    engine->root_moves[4] = chosen;
+    Move first_four[4];
+    for (int i = 0; i < engine->root_move_count; i++) {
+        engine->root_moves[i].flags = 0;
+        if (i < 4)
+            first_four[i] = engine->root_moves[i].move;
+    }
+
+    search.iteration_depth = 2 * ONE_PLY;
+    int v = root_search(*engine, 2 * ONE_PLY + ROOT_DEPTH_BONUS, 0, -MATE_SCORE, 500);
+    EXPECT_GE(v, 500);
+    EXPECT_EQ(engine->root_moves[0].move, capture);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(engine->root_moves[i + 1].move, first_four[i]) << "slot " << i + 1;
+        EXPECT_TRUE(engine->root_moves[i + 1].flags & ROOT_SEARCHED);
+    }
+    EXPECT_FALSE(engine->root_moves[5].flags & ROOT_SEARCHED);
+    EXPECT_EQ(search.extend_time, 1);
+    EXPECT_EQ(stack().pv_table[0][0], capture);
+}
+
+TEST_F(RootTest, FailLowOfTheFirstMoveReturnsAtOnce) {
+    set_fen(HANGING_QUEEN);
+    prepare_node_search(ONE_PLY);
+    root_search(*engine, ONE_PLY + ROOT_DEPTH_BONUS, 0, -MATE_SCORE, MATE_SCORE);
+    ASSERT_EQ(engine->root_moves[0].move, move("e4d5"));
+    for (int i = 0; i < engine->root_move_count; i++)
+        engine->root_moves[i].flags = 0;
+    search.iteration_depth = 3 * ONE_PLY;
+    search.extend_time = 0;
+    int v = root_search(*engine, 3 * ONE_PLY + ROOT_DEPTH_BONUS, 0, 2000, 2100);
+    EXPECT_LE(v, 2000);
+    EXPECT_EQ(search.extend_time, 1);
+    EXPECT_TRUE(engine->root_moves[0].flags & ROOT_SEARCHED);
+    for (int i = 1; i < engine->root_move_count; i++)
+        EXPECT_FALSE(engine->root_moves[i].flags & ROOT_SEARCHED) << "slot " << i;
+}
+
+TEST_F(RootTest, RootWithoutMovesScoresMateOrStalemate) {
+    struct Case {
+        const char* fen;
+        int score;
+    } cases[] = {
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", -MATE_SCORE},
+        {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 0},
+    };
+    for (const Case& c : cases) {
+        set_fen(c.fen);
+        engine->history->draw_score = 30;
+        prepare_node_search(ONE_PLY);
+        EXPECT_EQ(root_search(*engine, ONE_PLY + ROOT_DEPTH_BONUS, 0, -MATE_SCORE, MATE_SCORE),
+                  c.score)
+            << c.fen;
+        EXPECT_EQ(engine->root_move_count, 0);
+        EXPECT_EQ(stack().pv_length[0], 0);
+    }
+}
+
+TEST_F(RootTest, ThePvBecomesTheHashMoveOfEveryPosition) {
+    set_fen(KIWIPETE);
+    options.max_depth = 4 * ONE_PLY;
+    think(*engine);
+    int length = stack().pv_length[0];
+    ASSERT_GT(length, 2);
+    Move line[MAX_PLY + 1];
+    for (int i = 0; i < length; i++)
+        line[i] = stack().pv_table[0][i];
+    for (int i = 0; i < length; i++) {
+        int alpha = 0;
+        probe_hash(*engine, 0, i, alpha, 0);
+        EXPECT_EQ(stack().hash_move[i], line[i]) << "ply " << i;
+        make_move(pos(), line[i]);
+    }
+    for (int i = length - 1; i >= 0; i--)
+        unmake_move(pos(), line[i]);
+}
+
+TEST_F(RootTest, DrawScoresFollowTheRootSide) {
+    set_fen("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
+    engine->history->draw_score = -35;
+    prepare_search(*engine);
+    EXPECT_EQ(search.side_draw_score[BLACK_SIDE], -35);
+    EXPECT_EQ(search.side_draw_score[WHITE_SIDE], 35);
+}
