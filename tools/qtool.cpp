@@ -25,6 +25,7 @@ static const ToolCommand commands[] = {
     {"eval", "[FEN]", eval_command},       {"eval-bench", "FILE [REPEATS]", eval_bench_command},
     {"perft", "DEPTH [FEN]", qtool_perft}, {"divide", "DEPTH [FEN]", qtool_divide},
     {"key", "[FEN]", qtool_key},           {"perft-suite", "FILE [MAXDEPTH]", qtool_perft_suite},
+    {"search", "FEN DEPTH", qtool_search}, {"bench", "[DEPTH]", qtool_bench},
 };
 
 static void print_usage() {

@@ -26,3 +26,5 @@ int qtool_perft(int argc, char** argv);
 int qtool_divide(int argc, char** argv);
 int qtool_key(int argc, char** argv);
 int qtool_perft_suite(int argc, char** argv);
+int qtool_search(int argc, char** argv);
+int qtool_bench(int argc, char** argv);
