@@ -475,43 +475,55 @@ int gen_all(const Position& pos, Move* list) {
     return n + gen_quiet(pos, list + n);
 }
 
-// Whether m, a move of the side to move that is not in check, leaves its king attacked, decided
-// without making it. The king may go where no enemy piece attacks (with the king out of check no
-// line through its square is open, so its own square hides nothing); any other piece may move
-// unless it is pinned and leaves the line of the pin. En passant, which takes a second piece off
-// the board, is not decided here.
-static inline bool quiet_king_safe(const Position& pos, Move m, int us, int k, bool& decided) {
-    const int from = move_from(m), to = move_to(m);
-    if (piece_type(move_piece(m)) == KING) {
-        decided = true;
-        return !(us == 0 ? attacked_by_black(pos, to) : attacked_by_white(pos, to));
+// Squares on the lines from the king of colour us toward an enemy slider that moves along that
+// line: only a piece on one of them can be pinned.
+static inline Bitboard pin_lines(const Position& pos, int us, int k) {
+    const int them = us ^ 1;
+    const Bitboard straight = pos.rooks[them] | pos.queens[them];
+    const Bitboard diagonal = pos.bishops[them] | pos.queens[them];
+    Bitboard lines = 0;
+    for (int i = 0; i < 4; i++) {
+        if (ray[i][k] & straight) // +1, -1, +8, -8
+            lines |= ray[i][k];
+        if (ray[i + 4][k] & diagonal) // +9, -9, +7, -7
+            lines |= ray[i + 4][k];
     }
-    if (piece_type(move_piece(m)) == PAWN && move_captured(m) && pos.board[to] == 0) {
-        decided = false;
-        return false;
-    }
-    decided = true;
-    const int d = direction[k][from];
-    if (d == 0)
-        return true;
-    if (!(us == 0 ? pinned_on_white_king(pos, from, k) : pinned_on_black_king(pos, from, k)))
-        return true;
-    return direction[k][to] == d;
+    return lines;
 }
 
+// Keeps the moves after which the mover's king is not attacked. Out of check most are decided
+// without making them: the king may go where no enemy piece attacks (with the king out of check no
+// line through its square is open, so its own square hides nothing), and any other piece may move
+// unless it is pinned and leaves the line of the pin. En passant, which takes a second piece off
+// the board, and every move of a side in check are made and tested.
 int filter_legal(Position& pos, Move* list, int n) {
     const int us = pos.side_to_move;
     const int k = pos.king_square[us];
     const bool checked = in_check(pos, us);
+    const Bitboard lines = checked ? 0 : pin_lines(pos, us, k);
+    Bitboard tested = 0, pinned = 0; // origins already looked at, and those found pinned
     int kept = 0;
     for (int i = 0; i < n; i++) {
         const Move m = list[i];
-        bool decided = false;
-        bool legal = checked ? false : quiet_king_safe(pos, m, us, k, decided);
-        if (!decided) {
+        const int from = move_from(m), to = move_to(m);
+        const int kind = piece_type(move_piece(m));
+        bool legal;
+        if (checked || (kind == PAWN && move_captured(m) && pos.board[to] == 0)) {
             make_move(pos, m);
             legal = !in_check(pos, us);
             unmake_move(pos, m);
+        } else if (kind == KING) {
+            legal = !(us == 0 ? attacked_by_black(pos, to) : attacked_by_white(pos, to));
+        } else if (!(lines & square_bit[from])) {
+            legal = true;
+        } else {
+            if (!(tested & square_bit[from])) {
+                tested |= square_bit[from];
+                if (us == 0 ? pinned_on_white_king(pos, from, k)
+                            : pinned_on_black_king(pos, from, k))
+                    pinned |= square_bit[from];
+            }
+            legal = !(pinned & square_bit[from]) || direction[k][to] == direction[k][from];
         }
         if (legal)
             list[kept++] = m;
