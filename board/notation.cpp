@@ -167,7 +167,12 @@ static Move read_piece_san(Position& pos, const char* text, int len) {
     if (bit_count(candidates) > 1 && len >= 5)
         candidates = narrow_candidates(candidates, text[2]);
     if (bit_count(candidates) > 1) {
-        // Drop the candidates that are pinned to their own king.
+        // Drop the candidates that are pinned to their own king. A target holding one of our own
+        // pieces or a king can never be a legal move, and such a word cannot be made and taken
+        // back cleanly, so the text stays ambiguous.
+        const int target = pos.board[to];
+        if (target != 0 && (piece_colour(target) == us || piece_type(target) == KING))
+            return 0;
         Bitboard free = 0;
         for (Bitboard left = candidates; left;) {
             int s = pop_lowest(left);

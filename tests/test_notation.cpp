@@ -136,6 +136,20 @@ TEST(Notation, ReadMoveChoosesTheUnpinnedCandidate) {
     EXPECT_EQ(read_move(*free->pos, "Ne2"), Move(0));
 }
 
+TEST(Notation, AmbiguousTextOntoAnOccupiedTargetLeavesThePositionAlone) {
+    const char* fens[] = {
+        "4k3/8/8/8/8/5N2/3P4/1N2K3 w - -", // both knights reach d2, where White's own pawn stands
+        "8/8/8/8/8/5n2/3k4/1n2K3 b - -",   // Black's knights and king
+    };
+    for (const char* fen : fens) {
+        auto b = board_from_fen(fen);
+        auto before = std::make_unique<Position>();
+        memcpy(before.get(), b->pos.get(), sizeof(Position));
+        EXPECT_EQ(read_move(*b->pos, "Nd2"), Move(0)) << fen;
+        EXPECT_TRUE(same_position(*before, *b->pos)) << fen;
+    }
+}
+
 TEST(Notation, ReadMoveRefusesOverlongText) {
     auto b = board_from_fen(START_FEN);
     const std::string padded = "e2e4" + std::string(47, '+'); // 51 characters still fit
