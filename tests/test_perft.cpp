@@ -120,10 +120,11 @@ TEST(Perft, SuiteReportsMismatchesAndFails) {
     EXPECT_EQ(last_line(r.out), "3 passed, 1 failed") << r.out;
     EXPECT_NE(r.out.find("expected 401 got 400"), std::string::npos) << r.out;
     EXPECT_EQ(count_of(r.out, "\n"), 2) << r.out;
-    write_file(file, "4k3/8/8/8/8/8/8/4K3 w - - ;D1 five\nno counts here\n");
+    write_file(file, "4k3/8/8/8/8/8/8/4K3 w - - ;D1 five\nno counts here\n"
+                     "4k3/8/8/8/8/8/8/4RK2 w - - ;D1 16\n");
     r = qtool({"perft-suite", file});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(last_line(r.out), "0 passed, 2 failed") << r.out;
+    EXPECT_EQ(last_line(r.out), "0 passed, 3 failed") << r.out;
     remove_temp_dir(dir);
 }
 
@@ -144,6 +145,7 @@ TEST(Perft, BadArgumentsGetUsage) {
         {"perft-suite", "/nonexistent/file.epd"},
         {"perft-suite", QUILLON_DATA_DIR "/perft.epd", "zero"},
         {"key", "8/8/8/8/8/8/8/K7 w - -"},
+        {"perft", "2", "4k3/8/8/8/8/8/8/4RK2 w - -"}, // Black, not to move, is in check
     };
     for (const auto& args : cases) {
         ProgramResult r = qtool(args, 10000);

@@ -111,9 +111,13 @@ static void check_suite_line(const std::string& line, int line_number, int max_d
                              std::vector<Move>& stack, int& passed, int& failed) {
     const size_t first = line.find(';');
     const std::string fen = line.substr(0, first);
-    if (first == std::string::npos || !read_fen(position, game, fen.c_str()) ||
-        !qtool_kings_present(position)) {
+    if (first == std::string::npos || !read_fen(position, game, fen.c_str())) {
         printf("line %d: cannot read \"%s\"\n", line_number, line.c_str());
+        failed++;
+        return;
+    }
+    if (const char* problem = qtool_position_problem(position)) {
+        printf("line %d: %s\n", line_number, problem);
         failed++;
         return;
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "board/tables.h"
 #include "eval/eval.h"
@@ -58,12 +59,16 @@ bool qtool_parse_int(const char* text, int low, int high, int& value) {
     return true;
 }
 
-bool qtool_kings_present(const Position& pos) {
+const char* qtool_position_problem(const Position& pos) {
     int kings[2] = {0, 0};
     for (int s = 0; s < 64; s++)
         if (piece_type(pos.board[s]) == KING)
             kings[piece_colour(pos.board[s])]++;
-    return kings[0] == 1 && kings[1] == 1;
+    if (kings[0] != 1 || kings[1] != 1)
+        return "the position needs exactly one king of each colour";
+    if (in_check(pos, pos.side_to_move ^ 1))
+        return "the side not to move is in check";
+    return nullptr;
 }
 
 bool qtool_setup_position(Position& pos, GameHistory& game, int argc, char** argv, int first) {
@@ -82,8 +87,8 @@ bool qtool_setup_position(Position& pos, GameHistory& game, int argc, char** arg
         fprintf(stderr, "qtool: cannot read the position \"%s\"\n", fen.c_str());
         return false;
     }
-    if (!qtool_kings_present(pos)) {
-        fprintf(stderr, "qtool: the position needs exactly one king of each colour\n");
+    if (const char* problem = qtool_position_problem(pos)) {
+        fprintf(stderr, "qtool: %s\n", problem);
         return false;
     }
     return true;

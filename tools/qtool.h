@@ -13,12 +13,13 @@ int qtool_usage(const char* name);
 // Sets up the value tables, board tables and Zobrist keys in start-up order; once per process.
 void qtool_init_engine_tables();
 // Sets pos and game from the FEN in words argv[first..argc-1] joined by blanks, or the start
-// position when there are none. Positions that the generators cannot work on (not exactly one
-// king of each colour) are refused with a message on standard error; returns whether it worked.
+// position when there are none. Positions with a problem are refused with a message on standard
+// error; returns whether it worked.
 bool qtool_setup_position(Position& pos, GameHistory& game, int argc, char** argv, int first);
 // (argv[first..] are the FEN words; first = argc means no FEN.)
-// True when the board has exactly one king of each colour, as the generators need.
-bool qtool_kings_present(const Position& pos);
+// Why the move tree of pos cannot be walked (not exactly one king of each colour, or the side not
+// to move in check, whose king the generators would offer for capture); nullptr when it can.
+const char* qtool_position_problem(const Position& pos);
 // Parses a whole decimal number in [low, high]; false for anything else.
 bool qtool_parse_int(const char* text, int low, int high, int& value);
 
