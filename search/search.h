@@ -26,8 +26,9 @@ constexpr int POLL_INTERVAL = 8000;
 // itself has MAX_MOVES spare slots so that a generator may write a full list past the end;
 // whatever lies beyond MOVE_STACK_SIZE is dropped before it is searched.
 constexpr int MOVE_STACK_SIZE = 4095;
-// Keys of the selection sort, one per move of a single generation.
-constexpr int SORT_KEY_COUNT = 256;
+// Keys of the selection sort, one per move of a single generation; a position set up from text
+// can have more moves than any game reaches.
+constexpr int SORT_KEY_COUNT = MAX_MOVES;
 constexpr int MAX_ROOT_MOVES = 256;
 
 // Slots per ply array: plies 0..63 and the child slot of ply 63.

@@ -244,6 +244,29 @@ TEST_F(OrderingTest, FullMoveStackHandsOutOnlyWhatFits) {
     }
 }
 
+TEST_F(OrderingTest, CrowdedBoardIsPickedWithinTheKeyArray) {
+    // 27 queens: far more quiet moves in one generation than any game position has.
+    set_fen("QQQQQQQk/Q6Q/Q6Q/Q6Q/Q6Q/Q1Q4Q/Q6Q/KQQQQQQQ w - - 0 1");
+    const int ply = 1;
+    stack().ply_in_check[ply] = 0;
+    stack().move_stack_start[ply] = 0;
+    stack().hash_move[ply] = 0;
+    for (int side = 0; side < 2; side++)
+        for (int i = 0; i < 4096; i++)
+            engine->history_table.counts[side][i] = 4096 * side + i + 1;
+    std::vector<Move> picked = picked_moves(*engine, ply);
+    std::vector<Move> all = generated_moves(pos());
+    ASSERT_GT(all.size(), 256u);
+    std::sort(picked.begin(), picked.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(picked, all);
+    // The keys of that generation stayed in their own array.
+    for (int side = 0; side < 2; side++)
+        for (int i = 0; i < 4096; i++)
+            ASSERT_EQ(engine->history_table.counts[side][i], 4096 * side + i + 1)
+                << side << " " << i;
+}
+
 TEST_F(OrderingTest, RememberGoodMoveKeepsQuietMovesOnly) {
     set_fen(PICKER_FEN);
     const int ply = 4;
