@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,15 @@ TEST(CommandLineOptions, EachOptionSetsItsValue) {
          }},
         // Options take effect in their order: the later value wins.
         {{"-m", "3", "-m", "5"}, [](const CommandLine&) { return options.max_depth == 60; }},
+        {{"-m", "-5"}, [](const CommandLine&) { return options.max_depth == -60; }},
+        // A depth whose twelfths do not fit a count stays at the largest whole number of plies
+        // that does, instead of wrapping around.
+        {{"-m", "200000000"},
+         [](const CommandLine&) { return options.max_depth == INT_MAX / 12 * 12; }},
+        {{"-m", "-200000000"},
+         [](const CommandLine&) { return options.max_depth == INT_MIN / 12 * 12; }},
+        {{"-m", "99999999999"},
+         [](const CommandLine&) { return options.max_depth == INT_MAX / 12 * 12; }},
     };
     for (const Case& c : cases) {
         CommandLine line;
