@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,15 @@ void reset_options() {
     memset(&driver, 0, sizeof driver);
     driver.ponder_blocked = 1;
     reset_config();
+}
+
+int depth_from_plies_text(const char* text) {
+    long long plies = strtoll(text, nullptr, 10);
+    if (plies > INT_MAX / 12)
+        plies = INT_MAX / 12;
+    if (plies < INT_MIN / 12)
+        plies = INT_MIN / 12;
+    return int(plies) * 12;
 }
 
 void print_usage() {
@@ -87,7 +97,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
             options.print_hash_usage = 1;
             break;
         case 'm':
-            options.max_depth = 12 * atoi(optarg);
+            options.max_depth = depth_from_plies_text(optarg);
             break;
         case 'c':
             line.config_file_name = optarg;

@@ -52,6 +52,10 @@ extern DriverState driver;
 // Puts both records back to their start-up values.
 void reset_options();
 
+// A depth limit in twelfths of a ply from a decimal number of plies, as atoi reads it; a number
+// beyond what the count holds stays at the largest whole number of plies that fits.
+int depth_from_plies_text(const char* text);
+
 constexpr const char* QUILLON_VERSION = "2.1.0";
 
 // Values of the command line that only start-up uses.
