@@ -23,7 +23,7 @@ void new_game(Engine& engine) {
     GameHistory& game = *engine.history;
     game.move_count = 0;
     // The draw score comes from the playing level once one is chosen; 0 before.
-    game.draw_score = 0;
+    game.draw_score = playing_level.draw_score;
     game.own_rating = game.opponent_rating = 0;
     game.game_result = NO_RESULT;
     engine.book_misses = 0;
