@@ -39,6 +39,9 @@ TEST(CommandLineOptions, Defaults) {
     EXPECT_EQ(driver.analyse_mode, 0);
 }
 
+// A file name longer than one directory entry: a path several directories deep.
+static const std::string deep_path = std::string(200, 'd') + "/" + std::string(200, 'e') + "/x.log";
+
 TEST(CommandLineOptions, EachOptionSetsItsValue) {
     struct Case {
         std::vector<std::string> args;
@@ -92,6 +95,11 @@ TEST(CommandLineOptions, EachOptionSetsItsValue) {
          }},
         // Options take effect in their order: the later value wins.
         {{"-m", "3", "-m", "5"}, [](const CommandLine&) { return options.max_depth == 60; }},
+        // File names are kept whole, never cut to another file's name.
+        {{"-l", deep_path},
+         [](const CommandLine&) { return std::string(options.log_file_name) == deep_path; }},
+        {{"-B", deep_path},
+         [](const CommandLine&) { return std::string(options.book_file_name) == deep_path; }},
         {{"-m", "-5"}, [](const CommandLine&) { return options.max_depth == -60; }},
         // A depth whose twelfths do not fit a count stays at the largest whole number of plies
         // that does, instead of wrapping around.
