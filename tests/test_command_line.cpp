@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,22 @@ TEST(CommandLineOptions, EachOptionSetsItsValue) {
         ASSERT_EQ(parse(c.args, line), CONTINUE_START_UP);
         EXPECT_TRUE(c.holds(line));
     }
+}
+
+// A name longer than any path the system takes is reported as opening it would be, and no file
+// is used, neither the default nor one named by a cut of it; the file cannot set one later.
+TEST(CommandLineOptions, OverlongFileNames) {
+    const std::string name(PATH_MAX, 'n');
+    for (const char* option : {"-l", "-B"}) {
+        CommandLine line;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse({option, name}, line), CONTINUE_START_UP);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  name + ": " + strerror(ENAMETOOLONG) + "\n");
+        EXPECT_STREQ(option[1] == 'l' ? options.log_file_name : options.book_file_name, "");
+        EXPECT_TRUE(config_keys[option[1] == 'l' ? 2 : 3].set_from_command_line);
+    }
+    reset_options();
 }
 
 TEST(CommandLineOptions, OneShotAndBadOptionsEndStartUp) {
