@@ -1,6 +1,7 @@
 #include "driver/config.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -167,7 +168,13 @@ bool set_config_key(const char* key, const char* value) {
         *k.number = atoi(value);
     else if (k.type == CONFIG_SIZE)
         *k.number = parse_size(value);
-    else
+    else if (strlen(value) >= size_t(TEXT_FIELD_SIZE)) {
+        // No file has a name this long: reported as opening it would be, and no file is used
+        // rather than one whose name is a cut of it.
+        errno = ENAMETOOLONG;
+        perror(value);
+        k.text[0] = '\0';
+    } else
         snprintf(k.text, TEXT_FIELD_SIZE, "%s", value);
     k.set = 1;
     k.set_from_command_line = 1;

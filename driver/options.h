@@ -1,19 +1,23 @@
 // The process-wide settings and the main loop's flags.
 #pragma once
 
+#include <climits>
 #include <cstdint>
+
+// Room for the longest path the system accepts, with its terminator.
+constexpr int FILE_NAME_SIZE = PATH_MAX;
 
 struct EngineOptions {
     int hash_size;      // bytes
     int output_enabled; // -q turns it off
     int multipv;        // number of lines to analyse
     int ponder_enabled;
-    char log_file_name[256]; // empty: no log
-    int resign_threshold;    // centipawns
+    char log_file_name[FILE_NAME_SIZE]; // empty: no log
+    int resign_threshold;               // centipawns
     int book_enabled;
-    char book_file_name[256];
+    char book_file_name[FILE_NAME_SIZE];
     int tb_enabled;
-    char tb_path[256];
+    char tb_path[FILE_NAME_SIZE];
     int tb_cache_size; // bytes
     int max_depth;     // twelfths of a ply
     int control_moves;
