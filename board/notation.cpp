@@ -269,8 +269,8 @@ const char* move_text(Move m, bool uci) {
 
 // True when m is a word make_move can play and take back on this board: the piece of the side to
 // move on its origin, the captured field what the target holds (or the pawn behind an en-passant
-// square), promotions only for pawns reaching the last rank. Any other word would leave the
-// position corrupted after the take-back.
+// square, never a king), promotions only for pawns reaching the last rank. Any other word would
+// leave the position corrupted after the take-back.
 static bool word_fits_board(const Position& pos, Move m) {
     const int from = move_from(m);
     const int to = move_to(m);
@@ -285,7 +285,7 @@ static bool word_fits_board(const Position& pos, Move m) {
         (piece_type(piece) != PAWN || !is_last_rank(to) || move_promotion(m) > PROMOTE_QUEEN))
         return false;
     if (captured == pos.board[to])
-        return captured == 0 || piece_colour(captured) != us;
+        return captured == 0 || (piece_colour(captured) != us && piece_type(captured) != KING);
     // Only an en-passant capture names a piece the target does not hold.
     const int e = current_ep(pos);
     if (piece_type(piece) != PAWN || e == 0 || to != e || pos.board[to] != 0)

@@ -241,6 +241,13 @@ TEST(Notation, SanOfWordsThatDoNotFitTheBoardLeavesItAlone) {
         EXPECT_EQ(san.rfind("Illegal move: ", 0), 0u) << san;
         EXPECT_TRUE(same_position(*before, *b->pos)) << san;
     }
+    // A king capture, offered when the side not to move stands in check, is never made.
+    auto checked = board_from_fen("4k3/8/8/8/8/8/8/4RK2 w - -");
+    memcpy(before.get(), checked->pos.get(), sizeof(Position));
+    const Move king_capture = make_move_word(sq("e1"), sq("e8"), WHITE_ROOK, BLACK_KING);
+    driver.protocol = PROTOCOL_UCI;
+    EXPECT_STREQ(move_to_san(*checked->pos, king_capture), "Illegal move: e1e8");
+    EXPECT_TRUE(same_position(*before, *checked->pos));
 }
 
 } // namespace
