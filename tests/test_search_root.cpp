@@ -228,3 +228,19 @@ TEST_F(RootTest, DrawScoresFollowTheRootSide) {
     EXPECT_EQ(search.side_draw_score[BLACK_SIDE], -35);
     EXPECT_EQ(search.side_draw_score[WHITE_SIDE], 35);
 }
+
+TEST_F(RootTest, SearchStoppedBeforeItsFirstMoveStillAnswers) {
+    // The capture Rxa8 comes first and gives check, so its reply is an alpha-beta node, whose
+    // first poll finds the time spent.
+    set_fen("nk6/8/8/8/8/8/8/R5K1 w - - 0 1");
+    ASSERT_TRUE(freopen("/dev/null", "r", stdin));
+    search.poll_countdown = 0;
+    search.time_allotted = 0;
+    search.time_max = 0;
+    think(*engine);
+    EXPECT_TRUE(search.stop_search);
+    EXPECT_EQ(search.iteration_depth, 2 * ONE_PLY) << "stopped in the first iteration";
+    EXPECT_EQ(engine->best_move, move("a1a8"));
+    EXPECT_EQ(stack().pv_length[0], 1);
+    EXPECT_EQ(search.ponder_move, 0u);
+}
