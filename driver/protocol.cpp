@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "driver/output.h"
+#include "driver/uci.h"
+#include "driver/winboard.h"
 #include "search/search.h"
 
 static void run_quit(Engine& engine, const CommandWords& words, const char* line);
@@ -15,7 +17,54 @@ static CommandWords line_words;
 
 // Commands by name; rows with the same name differ in their word counts.
 static const Command commands[] = {
+    {"undo", 1, ANY_WORDS, undo_command},
+    {"xboard", 1, ANY_WORDS, xboard_command},
+    {"protover", 1, ANY_WORDS, protover_command},
+    {"accepted", 1, ANY_WORDS, nothing_command},
+    {"ping", 1, ANY_WORDS, ping_command},
+    {"fritz", 1, ANY_WORDS, fritz_command},
+    {"level", 1, ANY_WORDS, level_command},
+    {"force", 1, ANY_WORDS, force_command},
+    {"go", 1, ANY_WORDS, go_command},
+    {"reset", 1, ANY_WORDS, reset_command},
+    {"new", 1, ANY_WORDS, new_command},
+    {"name", 1, ANY_WORDS, name_command},
+    {"rating", 1, ANY_WORDS, rating_command},
+    {"ics", 1, ANY_WORDS, nothing_command},
     {"quit", 1, ANY_WORDS, run_quit},
+    {"white", 1, ANY_WORDS, white_command},
+    {"black", 1, ANY_WORDS, black_command},
+    {"display", 1, ANY_WORDS, display_command},
+    {"hard", 1, ANY_WORDS, hard_command},
+    {"easy", 1, ANY_WORDS, easy_command},
+    {"book", 1, 1, book_command},
+    {"book", 2, 2, book_switch_command},
+    {"book", 3, ANY_WORDS, book_state_command},
+    {"post", 1, ANY_WORDS, post_command},
+    {"nopost", 1, ANY_WORDS, nopost_command},
+    {"time", 2, 2, time_command},
+    {"otim", 2, 2, otim_command},
+    {"sd", 2, 2, depth_command},
+    {"depth", 2, 2, depth_command},
+    {"st", 2, 2, st_command},
+    {"edit", 1, ANY_WORDS, edit_command},
+    {"setboard", 1, ANY_WORDS, setboard_command},
+    {"analyze", 1, ANY_WORDS, analyze_command},
+    {"best", 2, 2, best_command},
+    {".", 1, ANY_WORDS, nothing_command},
+    {"?", 1, ANY_WORDS, nothing_command},
+    {"computer", 1, ANY_WORDS, nothing_command},
+    {"ponder", 2, 2, ponder_command},
+    {"draw", 1, ANY_WORDS, draw_command},
+    {"result", 1, ANY_WORDS, result_command},
+    {"exit", 1, ANY_WORDS, exit_command},
+    {"random", 1, ANY_WORDS, nothing_command},
+    {"uci", 1, ANY_WORDS, uci_command},
+    {"setoption", 1, ANY_WORDS, uci_setoption},
+    {"isready", 1, ANY_WORDS, uci_isready},
+    {"position", 1, ANY_WORDS, uci_position},
+    {"stop", 1, ANY_WORDS, nothing_command},
+    {"ponderhit", 1, ANY_WORDS, ponderhit_command},
 };
 
 int split_words(const char* line, CommandWords& words) {
@@ -73,7 +122,11 @@ void command_interpreter(Engine& engine) {
     // A line of blanks only carries no command.
     if (split_words(line, line_words) == 0)
         return;
-    // Moves typed as coordinates (is_move_word) are taken before the command table.
+    // Moves typed as coordinates are taken before the command table.
+    if (is_move_word(line_words.word[0])) {
+        move_command(engine, line_words, line);
+        return;
+    }
     bool name_known;
     const Command* c = find_command(line_words, name_known);
     if (c)

@@ -1,0 +1,230 @@
+#include "driver/play.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/attacks.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "driver/options.h"
+#include "driver/output.h"
+#include "driver/uci.h"
+#include "search/hash.h"
+#include "search/ordering.h"
+#include "search/root.h"
+#include "search/timing.h"
+
+// Draw offers need less than this many piece units (knight and bishop 3, rook 5, queen 10) on
+// the board, both sides together.
+constexpr int DRAW_OFFER_UNITS = 21;
+// Consecutive bad or even searches before the engine resigns or offers a draw.
+constexpr int RESIGN_SEARCHES = 3;
+constexpr int DRAW_SEARCHES = 3;
+// The engine resigns only while the opponent has more than this on the clock (centiseconds).
+constexpr uint32_t RESIGN_MIN_OPPONENT_CLOCK = 200;
+
+static int total_piece_units(const Position& pos);
+static bool announce_mate_or_stalemate(Engine& engine);
+static bool ponder_result_is_usable(const Engine& engine);
+static bool last_iteration_failed_low(const Engine& engine);
+static void count_resign_and_draw(Engine& engine);
+static Move first_legal_move(Position& pos);
+static void print_winboard_move(Move m);
+
+static int total_piece_units(const Position& pos) {
+    return pos.piece_units[WHITE_SIDE] + pos.piece_units[BLACK_SIDE];
+}
+
+bool draw_is_acceptable(const Engine& engine) {
+    return engine.draw_count >= DRAW_SEARCHES && total_piece_units(engine.pos) < DRAW_OFFER_UNITS;
+}
+
+bool play_game_move(Engine& engine, Move m) {
+    return push_game_move(engine.pos, *engine.history, m);
+}
+
+// Writes the mate or stalemate result when the side to move has no legal move; true then.
+static bool announce_mate_or_stalemate(Engine& engine) {
+    Position& pos = engine.pos;
+    if (count_legal_moves(pos) != 0)
+        return false;
+    if (in_check(pos, pos.side_to_move))
+        print_always(pos.side_to_move == WHITE_SIDE ? "0-1 {Black mates}\n"
+                                                    : "1-0 {White mates}\n");
+    else
+        print_always("1/2-1/2 {Stalemate}\n");
+    engine.game_active = 0;
+    driver.ponder_blocked = 1;
+    return true;
+}
+
+static Move first_legal_move(Position& pos) {
+    Move list[MAX_MOVES];
+    int n = filter_legal(pos, list, gen_all(pos, list));
+    return n > 0 ? list[0] : 0;
+}
+
+// The root search marks its first move when an iteration fails low.
+static bool last_iteration_failed_low(const Engine& engine) {
+    return engine.root_move_count > 0 && (engine.root_moves[0].flags & ROOT_FAILED_LOW);
+}
+
+// The ponder search on the predicted move may stand for this move's search when the opponent
+// played the prediction late enough and the search was not in trouble.
+static bool ponder_result_is_usable(const Engine& engine) {
+    return driver.ponder_hit && options.ponder_enabled && search.fixed_move_time == 0 &&
+           search.time_allotted / 2 <= search.ponder_elapsed &&
+           search.ponder_score + 5 > search.previous_score && !last_iteration_failed_low(engine);
+}
+
+static void count_resign_and_draw(Engine& engine) {
+    const int score = engine.root_score;
+    if (abs(score) <= MATE_THRESHOLD && score < -options.resign_threshold) {
+        engine.resign_count++;
+        // A UCI interface always gets its best-move line; it adjudicates the game itself.
+        if (engine.resign_count >= RESIGN_SEARCHES &&
+            search.opponent_clock > RESIGN_MIN_OPPONENT_CLOCK && driver.protocol != PROTOCOL_UCI) {
+            print_always(engine.pos.side_to_move == WHITE_SIDE ? "0-1 {White resigns}\n"
+                                                               : "1-0 {Black resigns}\n");
+            driver.ponder_blocked = 1;
+            engine.game_active = 0;
+        }
+    } else {
+        engine.resign_count = 0;
+    }
+    if (score == 0 || score == engine.history->draw_score)
+        engine.draw_count++;
+    else
+        engine.draw_count = 0;
+    search.previous_score = score;
+}
+
+void play_move(Engine& engine) {
+    Position& pos = engine.pos;
+    driver.draw_offer_received = 0;
+    if (compute_key(pos) != current_key(pos))
+        fatal_error("Lost hash key");
+
+    if (announce_mate_or_stalemate(engine))
+        return;
+    // A UCI interface adjudicates repetitions itself; the engine plays on there.
+    if (driver.protocol != PROTOCOL_UCI && is_game_repetition(pos)) {
+        print_always("1/2-1/2 {Drawn by repetition}\n");
+        engine.game_active = 0;
+        driver.ponder_blocked = 1;
+        return;
+    }
+
+    // The book move (asked unless analysing or pondering, while the book has not missed three
+    // times in this game) comes with the opening book.
+    if (!driver.analyse_mode)
+        allot_time(engine);
+
+    if (ponder_result_is_usable(engine)) {
+        char score[SHORT_TEXT_SIZE];
+        print_and_log("Using ponder move: %s score %s\n", move_to_san(pos, engine.best_move),
+                      score_text(score, search.ponder_score));
+        search.ponder_move = search.next_ponder_move;
+        search.previous_score = search.ponder_score;
+        return;
+    }
+
+    advance_hash_age();
+    think(engine);
+    // A search stopped before its first root move was done leaves no move; the first legal
+    // move stands in, so the engine never plays or reports an empty move.
+    if (engine.best_move == 0)
+        engine.best_move = first_legal_move(pos);
+    count_resign_and_draw(engine);
+}
+
+// "move e7e8=q": square names and the promotion suffix.
+static void print_winboard_move(Move m) {
+    static const char* const promotion_suffix[5] = {"", "=n", "=b", "=r", "=q"};
+    const int promotion = move_promotion(m);
+    printf("move %s", square_name(move_from(m)));
+    printf("%s%s\n", square_name(move_to(m)), promotion <= 4 ? promotion_suffix[promotion] : "");
+    fflush(stdout);
+}
+
+void report_move(Engine& engine) {
+    Position& pos = engine.pos;
+    if (!engine.game_active) {
+        // The game ended in play_move; a UCI interface still waits for its best-move line.
+        if (driver.protocol == PROTOCOL_UCI) {
+            uci_send_best_move(engine);
+            driver.pondering = 0;
+            driver.ponder_blocked = 1;
+        }
+        driver.search_requested = 0;
+        fflush(stdout);
+        return;
+    }
+    const Move m = engine.best_move;
+    if (driver.draw_offer_received && draw_is_acceptable(engine))
+        print_always("offer draw\n");
+    if (driver.protocol == PROTOCOL_WINBOARD)
+        print_winboard_move(m);
+    if (driver.protocol == PROTOCOL_UCI) {
+        uci_send_best_move(engine);
+        driver.pondering = 0;
+    }
+    char score[SHORT_TEXT_SIZE];
+    print_and_log("Best move: %s score %s\n\n", move_to_san(pos, m),
+                  score_text(score, engine.root_score));
+    if (driver.protocol != PROTOCOL_UCI) {
+        if (!play_game_move(engine, m)) {
+            print_and_log("Game record full, the move cannot be played\n");
+        } else if (current_fifty(pos) >= 100) {
+            print_always("1/2-1/2 {Drawn by 50-move rule}\n");
+            engine.game_active = 0;
+            driver.ponder_blocked = 1;
+        }
+        if (engine.draw_count % DRAW_SEARCHES == 0 && draw_is_acceptable(engine))
+            print_always("offer draw\n");
+    } else {
+        driver.ponder_blocked = 1;
+    }
+    driver.search_requested = 0;
+    fflush(stdout);
+}
+
+void ponder(Engine& engine) {
+    Position& pos = engine.pos;
+    if (announce_mate_or_stalemate(engine)) {
+        fflush(stdout);
+        return;
+    }
+    advance_hash_age();
+    search.stop_search = 0;
+    search.time_allotted = UNLIMITED_TIME;
+    driver.pondering = 1;
+    search.next_ponder_move = 0;
+
+    if (search.ponder_move == 0) {
+        int alpha = -MATE_SCORE;
+        probe_hash(engine, DEFAULT_MAX_DEPTH, 0, alpha, MATE_SCORE);
+        search.ponder_move = engine.stack.hash_move[0];
+        if (search.ponder_move != 0)
+            print_and_log("Got ponder move from hash table\n");
+    }
+    const Move predicted = search.ponder_move;
+    if (predicted == 0 || !is_legal_move(engine, predicted)) {
+        print_and_log("Pondering...\n");
+        think(engine);
+    } else {
+        if (options.post_thinking)
+            print_always("Hint: %s\n", move_to_san(pos, predicted));
+        print_and_log("Pondering: %s\n", move_to_san(pos, predicted));
+        make_move(pos, predicted);
+        if (count_legal_moves(pos) != 0)
+            think(engine);
+        unmake_move(pos, predicted);
+        search.next_ponder_move = search.ponder_move;
+        search.ponder_move = predicted;
+    }
+    search.ponder_score = engine.root_score;
+    search.ponder_elapsed = elapsed();
+    driver.pondering = 0;
+    driver.ponder_blocked = 1;
+}

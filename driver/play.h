@@ -1,0 +1,24 @@
+// Playing a move, the end of a game, draw offers and thinking on the opponent's time.
+#pragma once
+
+#include "search/search.h"
+
+// Decides the engine's move: recognises mate, stalemate and repetition, reuses a finished ponder
+// search or searches, and keeps the resignation and draw counters. Leaves the move in best_move
+// and its score in root_score, or clears game_active when the game is over.
+void play_move(Engine& engine);
+
+// The main loop's report after play_move: draw offers, the move line of the dialect, the move
+// played on the board outside UCI and the fifty-move announcement.
+void report_move(Engine& engine);
+
+// Thinks on the opponent's time about the position after the expected reply, until input stops
+// it; leaves the result for the next play_move.
+void ponder(Engine& engine);
+
+// "offer draw\n" when the last three searches or more came out even and little material is left.
+bool draw_is_acceptable(const Engine& engine);
+
+// Plays a move for the side to move and enters it into the game record; false when the record
+// has no room left.
+bool play_game_move(Engine& engine, Move m);

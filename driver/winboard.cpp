@@ -1,0 +1,363 @@
+#include "driver/winboard.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/notation.h"
+#include "driver/edit.h"
+#include "driver/loop.h"
+#include "driver/options.h"
+#include "driver/output.h"
+#include "driver/play.h"
+#include "driver/uci.h"
+#include "search/hash.h"
+#include "search/ordering.h"
+#include "search/timing.h"
+
+// "analyze" thinks with this much time on the clock (centiseconds).
+constexpr uint32_t ANALYSIS_CLOCK = 300000000;
+// Clock after "new" (centiseconds).
+constexpr uint32_t NEW_GAME_CLOCK = 30000;
+// A side rated this much higher than its opponent plays on rather than accept a draw.
+constexpr int RATING_GAP_FOR_CONTEMPT = 150;
+constexpr int CONTEMPT_DRAW_SCORE = -30;
+constexpr int RESULT_WHITE_WINS = 1, RESULT_BLACK_WINS = 2, RESULT_DRAW = 3;
+
+static bool accept_move(Engine& engine, Move m);
+static void report_invalid_move(Engine& engine, Move m);
+static void print_illegal_move_reply(Move m, const char* text);
+static void clear_killers(Engine& engine);
+static uint32_t clock_value(const char* centiseconds);
+static void on_interrupt(int);
+
+// A move is taken when it was read, the mover's piece belongs to the side to move, and it is
+// among the position's legal moves.
+static bool accept_move(Engine& engine, Move m) {
+    const Position& pos = engine.pos;
+    if (m == 0)
+        return false;
+    const int piece = pos.board[move_from(m)];
+    if (piece == 0 || piece_colour(piece) != pos.side_to_move)
+        return false;
+    return is_legal_move(engine, m);
+}
+
+// WinBoard's answer to a refused move: the squares of what was read, or the text itself when
+// it did not read as a move at all.
+static void print_illegal_move_reply(Move m, const char* text) {
+    if (m == 0) {
+        printf("Illegal move: %s\n", text);
+    } else {
+        printf("Illegal move: %s", square_name(move_from(m)));
+        printf("%s\n", square_name(move_to(m)));
+    }
+    fflush(stdout);
+}
+
+// The diagram, then "Invalid move" with the diagram once more before it.
+static void report_invalid_move(Engine& engine, Move m) {
+    print_diagram_and_log(engine);
+    print_diagram_and_log(engine);
+    print_and_log("Invalid move: %s\n", move_text(m, driver.protocol == PROTOCOL_UCI));
+}
+
+void move_command(Engine& engine, const CommandWords& words, const char*) {
+    Position& pos = engine.pos;
+    const char* text = words.word[0];
+    driver.ponder_hit = 0;
+    const Move m = read_move(pos, text);
+    if (accept_move(engine, m) && play_game_move(engine, m)) {
+        if (m == search.ponder_move) {
+            print_and_log("Predicted move!!\n");
+            driver.ponder_hit = 1;
+        }
+        if (!driver.force_mode)
+            driver.search_requested = 1;
+        return;
+    }
+    report_invalid_move(engine, m);
+    if (driver.protocol == PROTOCOL_WINBOARD)
+        print_illegal_move_reply(m, text);
+    driver.search_requested = 0;
+}
+
+void clear_search_memory(Engine& engine) {
+    clear_hash();
+    clear_move_ordering(engine);
+    search.previous_score = 0;
+    search.ponder_score = 0;
+    search.ponder_move = 0;
+    driver.ponder_hit = 0;
+}
+
+static void clear_killers(Engine& engine) {
+    for (int ply = 0; ply < STACK_SLOTS; ply++)
+        engine.stack.killer1[ply] = engine.stack.killer2[ply] = 0;
+}
+
+// Clock values in centiseconds; an interface may send a negative clock once the flag has
+// fallen, which counts as no time left.
+static uint32_t clock_value(const char* centiseconds) {
+    long value = atol(centiseconds);
+    return value > 0 ? uint32_t(value) : 0;
+}
+
+void undo_command(Engine& engine, const CommandWords&, const char*) {
+    pop_game_move(engine.pos, *engine.history);
+    if (driver.analyse_mode)
+        driver.search_requested = 1;
+}
+
+// The interrupt only makes the next search node look at the clock and the input.
+static void on_interrupt(int) {
+    search.poll_countdown = 0;
+}
+
+void xboard_command(Engine&, const CommandWords&, const char*) {
+    signal(SIGINT, on_interrupt);
+    driver.protocol = PROTOCOL_WINBOARD;
+    driver.force_mode = 0;
+    driver.search_requested = 0;
+    options.print_diagram = 0;
+    // Opening the endgame tables at tb_path comes here with the tablebase code.
+}
+
+void protover_command(Engine&, const CommandWords& words, const char*) {
+    driver.protover_version = atoi(word_at(words, 1));
+    printf("feature setboard=1\n");
+    printf("feature analyze=1\n");
+    printf("feature setboard=1\n");
+    printf("feature myname=\"Quillon %s\"\n", "2.1.0");
+    printf("feature ics=1\n");
+    printf("feature done=1\n");
+    printf("feature ping=1\n");
+    fflush(stdout);
+}
+
+void ping_command(Engine&, const CommandWords& words, const char*) {
+    printf("pong %s\n", word_at(words, 1));
+    fflush(stdout);
+}
+
+void fritz_command(Engine&, const CommandWords&, const char*) {
+    driver.fritz_mode = 1;
+    options.post_thinking = 1;
+}
+
+// "level MOVES BASE INCREMENT": BASE in minutes or minutes:seconds, INCREMENT in seconds.
+// Values the line lacks count as 0.
+void level_command(Engine&, const CommandWords&, const char* line) {
+    int moves = 0, increment = 0;
+    char base[32] = "";
+    sscanf(line, "%*s %d %31s %d", &moves, base, &increment);
+    int seconds;
+    const char* colon = strchr(base, ':');
+    if (colon)
+        seconds = atoi(base) * 60 + atoi(colon + 1);
+    else
+        seconds = atoi(base) * 60;
+    options.control_moves = moves;
+    options.control_seconds = seconds;
+    search.increment[WHITE_SIDE] = search.increment[BLACK_SIDE] = increment;
+}
+
+void force_command(Engine&, const CommandWords&, const char*) {
+    driver.force_mode = 1;
+    driver.search_requested = 0;
+}
+
+void go_command(Engine& engine, const CommandWords& words, const char* line) {
+    if (driver.protocol == PROTOCOL_UCI) {
+        uci_go(engine, words, line);
+        return;
+    }
+    driver.force_mode = 0;
+    driver.search_requested = 1;
+}
+
+void reset_command(Engine& engine, const CommandWords&, const char*) {
+    clear_search_memory(engine);
+}
+
+void new_command(Engine& engine, const CommandWords&, const char*) {
+    // In fritz mode the table and the history survive the new game.
+    if (!driver.fritz_mode)
+        clear_search_memory(engine);
+    engine.history->draw_score = level_draw_score();
+    clear_killers(engine);
+    new_game(engine);
+    driver.search_requested = 0;
+    driver.force_mode = 0;
+    search.engine_clock = NEW_GAME_CLOCK;
+    driver.ponder_blocked = 1;
+}
+
+void name_command(Engine&, const CommandWords& words, const char*) {
+    print_and_log("Playing %s\n", word_at(words, 1));
+}
+
+void rating_command(Engine& engine, const CommandWords& words, const char*) {
+    GameHistory& game = *engine.history;
+    game.own_rating = atoi(word_at(words, 1));
+    game.opponent_rating = atoi(word_at(words, 2));
+    if (game.own_rating > game.opponent_rating + RATING_GAP_FOR_CONTEMPT)
+        game.draw_score = CONTEMPT_DRAW_SCORE;
+    print_and_log("Rating %s %s %d\n", word_at(words, 1), word_at(words, 2), game.draw_score);
+}
+
+// Changing the side to move changes the key's side term.
+void white_command(Engine& engine, const CommandWords&, const char*) {
+    Position& pos = engine.pos;
+    pos.side_to_move = WHITE_SIDE;
+    pos.key_stack[pos.key] = compute_key(pos);
+}
+
+void black_command(Engine& engine, const CommandWords&, const char*) {
+    Position& pos = engine.pos;
+    pos.side_to_move = BLACK_SIDE;
+    pos.key_stack[pos.key] = compute_key(pos);
+}
+
+void display_command(Engine& engine, const CommandWords&, const char*) {
+    options.print_diagram++;
+    print_diagram_to(stdout, engine);
+    options.print_diagram--;
+}
+
+void hard_command(Engine&, const CommandWords&, const char*) {
+    options.ponder_enabled = 1;
+}
+
+void easy_command(Engine&, const CommandWords&, const char*) {
+    options.ponder_enabled = 0;
+}
+
+void book_command(Engine&, const CommandWords&, const char*) {
+    // The suggestion comes from the opening book once the engine has one.
+    printf("No book move\n");
+    fflush(stdout);
+}
+
+void book_switch_command(Engine&, const CommandWords& words, const char*) {
+    const char* state = words.word[1];
+    if (!strcmp(state, "on"))
+        options.book_enabled = 1;
+    else if (!strcmp(state, "off"))
+        options.book_enabled = 0;
+    printf("Book %s\n", options.book_enabled ? "on" : "off");
+    fflush(stdout);
+}
+
+void book_state_command(Engine&, const CommandWords&, const char*) {
+    printf("Book %s\n", options.book_enabled ? "on" : "off");
+    fflush(stdout);
+}
+
+void post_command(Engine&, const CommandWords&, const char*) {
+    options.post_thinking = 1;
+}
+
+void nopost_command(Engine&, const CommandWords&, const char*) {
+    options.post_thinking = 0;
+}
+
+void time_command(Engine&, const CommandWords& words, const char*) {
+    search.engine_clock = clock_value(words.word[1]);
+}
+
+void otim_command(Engine&, const CommandWords& words, const char*) {
+    search.opponent_clock = clock_value(words.word[1]);
+}
+
+// "sd 0" puts the 64-ply limit back.
+void depth_command(Engine&, const CommandWords& words, const char*) {
+    const int plies = atoi(words.word[1]);
+    options.max_depth = plies == 0 ? DEFAULT_MAX_DEPTH : ONE_PLY * plies;
+}
+
+void st_command(Engine&, const CommandWords& words, const char*) {
+    const int seconds = atoi(words.word[1]);
+    search.fixed_move_time = seconds > 0 ? uint32_t(seconds) * 100 : 0;
+}
+
+void edit_command(Engine& engine, const CommandWords&, const char*) {
+    edit_mode(engine);
+}
+
+// The position is the text after the command word; the reader skips the blanks before it.
+void setboard_command(Engine& engine, const CommandWords&, const char* line) {
+    const char* text = strstr(line, "setboard");
+    text = text ? text + strlen("setboard") : "";
+    read_fen(engine.pos, *engine.history, text);
+}
+
+void analyze_command(Engine&, const CommandWords&, const char*) {
+    driver.analyse_mode = 1;
+    search.engine_clock = ANALYSIS_CLOCK;
+    driver.search_requested = 1;
+    options.post_thinking = 1;
+    driver.force_mode = 0;
+}
+
+void best_command(Engine&, const CommandWords&, const char*) {
+    // The analysis of several best moves at once comes with the multi-line analysis.
+    print_and_log("Multi-line analysis is not available\n");
+}
+
+// "ponder on|off", or a move to play (coordinates or standard algebraic notation).
+void ponder_command(Engine& engine, const CommandWords& words, const char*) {
+    const char* text = words.word[1];
+    if (!strcmp(text, "on")) {
+        options.ponder_enabled = 1;
+        return;
+    }
+    if (!strcmp(text, "off")) {
+        options.ponder_enabled = 0;
+        return;
+    }
+    const Move m = read_move(engine.pos, text);
+    if (m != 0 && accept_move(engine, m) && play_game_move(engine, m)) {
+        if (!driver.force_mode)
+            driver.search_requested = 1;
+        return;
+    }
+    print_diagram_and_log(engine);
+    print_and_log("Cannot accept %s\n", text);
+    if (driver.protocol == PROTOCOL_WINBOARD)
+        print_illegal_move_reply(m, text);
+    else
+        report_invalid_move(engine, m);
+    driver.search_requested = 0;
+}
+
+void draw_command(Engine& engine, const CommandWords&, const char*) {
+    if (engine.draw_count >= 3)
+        print_always("offer draw\n");
+}
+
+void result_command(Engine& engine, const CommandWords& words, const char*) {
+    engine.game_active = 0;
+    driver.ponder_blocked = 1;
+    const char* result = word_at(words, 1);
+    if (!strcmp(result, "1-0"))
+        engine.history->game_result = RESULT_WHITE_WINS;
+    else if (!strcmp(result, "0-1"))
+        engine.history->game_result = RESULT_BLACK_WINS;
+    else if (!strcmp(result, "1/2-1/2"))
+        engine.history->game_result = RESULT_DRAW;
+    // Learning from the finished game comes with the opening book.
+}
+
+void exit_command(Engine&, const CommandWords&, const char*) {
+    driver.search_requested = 0;
+    driver.analyse_mode = 0;
+}
+
+void ponderhit_command(Engine&, const CommandWords&, const char*) {
+    driver.ponder_hit = 1;
+}
+
+void nothing_command(Engine&, const CommandWords&, const char*) {}
