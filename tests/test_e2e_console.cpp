@@ -1,0 +1,119 @@
+// The console dialect and edit mode as a person at a terminal uses them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/protocol_fixture.h"
+
+namespace {
+
+using ConsoleTest = EngineConversation;
+
+const char* const START_RANK_2 = "    2 | P | P | P | P | P | P | P | P |";
+
+TEST_F(ConsoleTest, PlaysAMoveWithDiagrams) {
+    start({"-d"});
+    send("sd 2");
+    send("e2e4");
+    std::string best = expect_line("Best move: ", 10000);
+    send("display");
+    expect_line("(1) White to move:");
+    expect_line("    4 |   |   |   |   | P |   |   |   |");
+    EXPECT_EQ(quit(), 0);
+    // The prompt, the diagram before the search, and the move in standard notation.
+    EXPECT_NE(engine.out.find("quillon: "), std::string::npos);
+    EXPECT_NE(engine.out.find("(1) Black to move:"), std::string::npos) << engine.out;
+    EXPECT_NE(best.find(" score "), std::string::npos) << best;
+}
+
+TEST_F(ConsoleTest, CommandsAnswerAtTheConsole) {
+    struct Case {
+        const char* input;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {"book\n", {"No book move"}, {}},
+        {"book off\nbook 1 2\nbook on\n",
+         {"Book off\nquillon: [book 1 2]\nBook off", "Book on"},
+         {}},
+        {"name Bob\n", {"Playing Bob"}, {}},
+        {"rating 2600 2400\n", {"Rating 2600 2400 -30"}, {}},
+        {"rating 2500 2400\n", {"Rating 2500 2400 0"}, {}},
+        {"e2e5\n", {"Invalid move: e2-e5"}, {"Illegal move:"}},
+        {"Nf3\n", {"Unknown command, Nf3"}, {}},
+        {"black\ndisplay\n", {"(0) Black to move:"}, {}},
+        {"force\ne2e4\nundo\ndisplay\n", {"(0) White to move:", START_RANK_2}, {}},
+        {"force\ne2e4\ndisplay\n",
+         {"(1) Black to move:", "    4 |   |   |   |   | P |   |   |   |"},
+         {"Invalid move"}},
+        {"draw\nponder on\nponder off\n", {}, {"offer draw", "Invalid move"}},
+    };
+    for (const Case& c : cases) {
+        ProgramResult r = run_quillon({}, dir, c.input);
+        EXPECT_EQ(r.status, 0) << c.input;
+        for (const char* text : c.present)
+            EXPECT_NE(r.out.find(text), std::string::npos) << c.input << "\n" << r.out;
+        for (const char* text : c.absent)
+            EXPECT_EQ(r.out.find(text), std::string::npos) << c.input << "\n" << r.out;
+    }
+}
+
+TEST_F(ConsoleTest, EditModeSetsUpPositions) {
+    struct Case {
+        const char* input;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+        int status;
+    };
+    const Case cases[] = {
+        // King and queen against king.
+        {"edit\n#\nKe1\nQd1\nc\nke8\n.\n",
+         {"Edit> ", "    1 |   |   |   | Q | K |   |   |   |",
+          "    8 |   |   |   |   | *k|   |   |   |", "    2 |   |   |   |   |   |   |   |   |"},
+         {"Uknown edit command"},
+         0},
+        // x and X both empty a square; without # the other pieces stay.
+        {"edit\nxe2\nXd2\nQd4\n.\n",
+         {"    2 | P | P | P |   |   | P | P | P |", "    4 |   |   |   | Q |   |   |   |   |",
+          "    1 | R | N | B | Q | K | B | N | R |"},
+         {},
+         0},
+        // After c the pieces are Black's; a capital C is no edit command.
+        {"edit\nc\nPe5\nCe4\n.\n",
+         {"    5 |   |   |   |   | *p|   |   |   |", "Uknown edit command"},
+         {},
+         0},
+        // Castling rights: kept with king and rook at home, switched off, or cut by the board.
+        {"edit\n#\nKe1\nRh1\nc\nke8\n.\nforce\ne1g1\n", {}, {"Invalid move"}, 0},
+        {"edit\n#\nKe1\nRh1\n-w00\nc\nke8\n.\nforce\ne1g1\n", {"Invalid move"}, {}, 0},
+        {"edit\n#\nKe1\nRa1\n+w00\nc\nke8\n.\nforce\ne1g1\n", {"Invalid move"}, {}, 0},
+        {"edit\n#\nKe1\nRa1\nc\nke8\n.\nforce\ne1c1\n", {}, {"Invalid move"}, 0},
+        // An edit outside the board ends the process.
+        {"edit\nPa9\n.\n", {"Edit outside board"}, {}, 1},
+        // WinBoard shows no prompt.
+        {"xboard\nedit\n.\nping 1\n", {"pong 1"}, {"Edit> "}, 0},
+    };
+    for (const Case& c : cases) {
+        ProgramResult r = run_quillon({"-d"}, dir, c.input);
+        EXPECT_EQ(r.status, c.status) << c.input << "\n" << r.out;
+        for (const char* text : c.present)
+            EXPECT_NE(r.out.find(text), std::string::npos) << c.input << "\n" << r.out;
+        for (const char* text : c.absent)
+            EXPECT_EQ(r.out.find(text), std::string::npos) << c.input << "\n" << r.out;
+    }
+}
+
+TEST_F(ConsoleTest, EditedPositionIsPlayedFrom) {
+    start();
+    for (const char* line : {"sd 3", "edit", "#", "Ke1", "Qd1", "c", "ke8", ".", "go"})
+        send(line);
+    expect_line("Best move: ", 10000);
+    send("quit");
+    finish_session(engine, 3000);
+    // The engine's thinking went through a consistent position: no lost key, no fatal error.
+    EXPECT_EQ(engine.out.find("Lost hash key"), std::string::npos) << engine.out;
+}
+
+} // namespace

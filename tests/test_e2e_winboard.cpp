@@ -1,0 +1,307 @@
+// The WinBoard dialect as xboard uses it: the real binary, lines in, lines out.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/protocol_fixture.h"
+
+namespace {
+
+class WinboardTest : public EngineConversation {
+  protected:
+    // xboard, protover 2 and a new game; the feature list is read up to done=1.
+    void start_winboard(const std::vector<std::string>& args = {"-e"}) {
+        start(args);
+        send("xboard");
+        send("protover 2");
+        expect_line("feature done=1");
+        send("new");
+    }
+
+    // The engine's next move, checked against the referee and played there.
+    std::string expect_engine_move(Referee& r, int timeout_ms = 10000) {
+        std::string text = second_word(expect_line("move ", timeout_ms));
+        Move m = referee_find_move(r, text);
+        EXPECT_NE(m, 0u) << "illegal engine move " << text << "\n" << engine.out;
+        if (m)
+            referee_play(r, m);
+        return text;
+    }
+};
+
+bool is_thinking_line(const std::string& line) {
+    int depth, score, time;
+    long nodes;
+    return sscanf(line.c_str(), "%d %d %d %ld ", &depth, &score, &time, &nodes) == 4;
+}
+
+TEST_F(WinboardTest, ProtoverAnswersTheSevenFeatureLinesInOrder) {
+    ProgramResult r = run_quillon({}, dir, "xboard\nprotover 2\n");
+    const std::string features = "feature setboard=1\n"
+                                 "feature analyze=1\n"
+                                 "feature setboard=1\n"
+                                 "feature myname=\"Quillon 2.1.0\"\n"
+                                 "feature ics=1\n"
+                                 "feature done=1\n"
+                                 "feature ping=1\n";
+    size_t at = r.out.find("feature setboard=1");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(at), features);
+    EXPECT_LT(r.out.find("feature done=0\n"), at);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(WinboardTest, PlaysSeveralMovesWithClocks) {
+    start_winboard();
+    send("level 40 5 0");
+    Referee r;
+    referee_start(r);
+    for (int move = 0; move < 4; move++) {
+        std::string reply = legal_move_texts(r).back();
+        referee_play(r, referee_find_move(r, reply));
+        send("time " + std::to_string(1000 - 100 * move));
+        send("otim 1000");
+        send(reply);
+        expect_engine_move(r);
+    }
+    EXPECT_EQ(quit(), 0);
+    EXPECT_EQ(count_of(engine.out, "Illegal move"), 0) << engine.out;
+}
+
+TEST_F(WinboardTest, ForceUndoSetboardNewAndResult) {
+    start_winboard();
+    send("sd 2");
+    // Moves in force mode are recorded without an answer; go makes the engine move for Black.
+    send("force");
+    send("e2e4");
+    send("e7e5");
+    send("undo");
+    send("ping 1");
+    std::vector<std::string> seen;
+    std::string line;
+    ASSERT_TRUE(read_line_starting(engine, "pong 1", line, 3000, &seen));
+    EXPECT_FALSE(any_line_starts(seen, "move "));
+    send("go");
+    Referee r;
+    referee_start(r);
+    referee_play(r, referee_find_move(r, "e2e4"));
+    expect_engine_move(r);
+
+    // setboard with several blanks before the position.
+    const char* fen = "4k3/8/8/8/8/8/4P3/4K2R w K - 0 1";
+    send("force");
+    send(std::string("setboard     ") + fen);
+    send("go");
+    referee_start(r, fen);
+    expect_engine_move(r);
+
+    // A new game: e2e4 is legal again, and after the result the engine plays no more.
+    send("new");
+    send("force");
+    send("e2e4");
+    send("result 1-0 {White resigns}");
+    send("go");
+    send("ping 2");
+    seen.clear();
+    ASSERT_TRUE(read_line_starting(engine, "pong 2", line, 5000, &seen));
+    EXPECT_FALSE(any_line_starts(seen, "move ")) << engine.out;
+    EXPECT_EQ(count_of(engine.out, "Illegal move"), 0) << engine.out;
+}
+
+TEST_F(WinboardTest, RefusedMovesAreReportedWithTheirSquares) {
+    start_winboard();
+    send("force");
+    send("e2e5");
+    EXPECT_EQ(expect_line("Illegal move"), "Illegal move: e2e5");
+    send("e7e5"); // Black's move with White to move
+    EXPECT_EQ(expect_line("Illegal move"), "Illegal move: e7e5");
+    send("ponder e2e5");
+    EXPECT_EQ(expect_line("Illegal move"), "Illegal move: e2e5");
+    // Standard algebraic notation is not a move for the interpreter; "ponder" takes it.
+    send("Nf3");
+    send("ponder Nf3");
+    send("ping 3");
+    expect_line("pong 3");
+    EXPECT_EQ(count_of(engine.out, "Illegal move"), 3) << engine.out;
+    EXPECT_NE(log_text().find("Unknown command, Nf3"), std::string::npos);
+    send("g8f6");
+    send("ping 4");
+    std::vector<std::string> seen;
+    std::string line;
+    ASSERT_TRUE(read_line_starting(engine, "pong 4", line, 3000, &seen));
+    EXPECT_FALSE(any_line_starts(seen, "Illegal move")) << engine.out;
+}
+
+TEST_F(WinboardTest, PingDuringASearchFollowsTheMove) {
+    start_winboard();
+    send("st 5");
+    send("e2e4");
+    lines_within(300);
+    const long long start_ms = monotonic_ms();
+    send("ping 7");
+    std::vector<std::string> seen;
+    std::string line;
+    ASSERT_TRUE(read_line_starting(engine, "pong 7", line, 3000, &seen));
+    EXPECT_LT(monotonic_ms() - start_ms, 2000);
+    EXPECT_TRUE(any_line_starts(seen, "move ")) << engine.out;
+}
+
+TEST_F(WinboardTest, PingDuringPonderingIsAnsweredAtOnce) {
+    start_winboard({});
+    send("hard");
+    send("sd 3");
+    Referee r;
+    referee_start(r);
+    referee_play(r, referee_find_move(r, "e2e4"));
+    send("e2e4");
+    expect_engine_move(r);
+    lines_within(300);
+    const long long start_ms = monotonic_ms();
+    send("ping 9");
+    std::vector<std::string> seen;
+    std::string line;
+    ASSERT_TRUE(read_line_starting(engine, "pong 9", line, 2000, &seen));
+    EXPECT_LT(monotonic_ms() - start_ms, 1000);
+    EXPECT_FALSE(any_line_starts(seen, "move "));
+    // Pondering went on, and the next move is answered as usual.
+    std::string reply = legal_move_texts(r).front();
+    referee_play(r, referee_find_move(r, reply));
+    send(reply);
+    expect_engine_move(r);
+    EXPECT_NE(log_text().find("Pondering"), std::string::npos);
+}
+
+TEST_F(WinboardTest, QuestionMarkStopsTheSearch) {
+    start_winboard();
+    send("st 30");
+    send("e2e4");
+    lines_within(300);
+    const long long start_ms = monotonic_ms();
+    send("?");
+    Referee r;
+    referee_start(r);
+    referee_play(r, referee_find_move(r, "e2e4"));
+    expect_engine_move(r, 3000);
+    EXPECT_LT(monotonic_ms() - start_ms, 2000);
+}
+
+TEST_F(WinboardTest, PostDuringASearchTurnsThinkingOnWithoutStoppingIt) {
+    start_winboard();
+    send("st 3");
+    const long long start_ms = monotonic_ms();
+    send("e2e4");
+    lines_within(200);
+    send("post");
+    std::vector<std::string> seen;
+    std::string line;
+    ASSERT_TRUE(read_line_starting(engine, "move ", line, 6000, &seen));
+    EXPECT_GE(monotonic_ms() - start_ms, 2000);
+    int thinking = 0;
+    for (const std::string& l : seen)
+        thinking += is_thinking_line(l);
+    EXPECT_GT(thinking, 0) << engine.out;
+}
+
+TEST_F(WinboardTest, NopostDuringASearchTurnsThinkingOff) {
+    start_winboard();
+    send("post");
+    send("st 2");
+    const long long start_ms = monotonic_ms();
+    send("e2e4");
+    lines_within(50);
+    send("nopost");
+    std::vector<std::string> seen;
+    std::string line;
+    ASSERT_TRUE(read_line_starting(engine, "move ", line, 6000, &seen));
+    EXPECT_GE(monotonic_ms() - start_ms, 1500);
+    for (const std::string& l : seen)
+        EXPECT_FALSE(is_thinking_line(l)) << l;
+}
+
+TEST_F(WinboardTest, DotDuringAnalysisWritesStatusLines) {
+    struct Case {
+        const char* protover;
+        int fields; // stat01 and five numbers, and with protocol 2 the move searched
+    };
+    const Case cases[] = {{"protover 2", 7}, {"protover 1", 6}};
+    for (const Case& c : cases) {
+        Session s;
+        ASSERT_TRUE(start_engine(s, {}, dir));
+        send_line(s, "xboard");
+        send_line(s, c.protover);
+        send_line(s, "analyze");
+        std::string line;
+        read_line(s, line, 300);
+        for (int i = 0; i < 2; i++) {
+            usleep(300000);
+            send_line(s, ".");
+            ASSERT_TRUE(read_line_starting(s, "stat01:", line, 2000)) << s.out;
+            std::istringstream words(line);
+            int n = 0;
+            std::string w;
+            while (words >> w)
+                n++;
+            EXPECT_EQ(n, c.fields) << line;
+        }
+        send_line(s, "exit");
+        send_line(s, "ping 5");
+        ASSERT_TRUE(read_line_starting(s, "pong 5", line, 3000));
+        send_line(s, "quit");
+        EXPECT_EQ(finish_session(s, 3000).status, 0);
+    }
+}
+
+TEST_F(WinboardTest, LevelAndTimeDecideTheBudget) {
+    struct Case {
+        const char* level;
+        const char* allocated;
+    };
+    // 40 moves in 5 minutes with 10 s left: 1000 / 40; sudden death with 12 s increment:
+    // 1000 / 25 + 900, at most half the clock.
+    const Case cases[] = {{"level 40 5 0", "Time allocated: 0.25"},
+                          {"level 0 2:30 12", "Time allocated: 5.00"}};
+    start_winboard();
+    for (const Case& c : cases) {
+        send("new");
+        send(c.level);
+        send("time 1000");
+        send("otim 1000");
+        send("e2e4");
+        lines_within(200);
+        send("?");
+        expect_line("move ", 3000);
+        EXPECT_NE(log_text().find(c.allocated), std::string::npos) << c.level << "\n" << log_text();
+    }
+}
+
+TEST_F(WinboardTest, ShortCommandsDoNoHarm) {
+    start_winboard();
+    for (const char* line : {"protover", "ping", "name", "rating", "rating 2400", "result", "level",
+                             "level 40", "level 40 5", "time", "time 1 2", "sd", "st", "ponder",
+                             "book", "book on off", "best", "setboard", "otim"})
+        send(line);
+    send("ping 6");
+    expect_line("pong 6");
+    EXPECT_EQ(quit(), 0);
+}
+
+TEST_F(WinboardTest, RatingSetsTheDrawScore) {
+    start_winboard();
+    send("rating 2600 2400");
+    send("rating 2500 2400");
+    send("ping 1");
+    expect_line("pong 1");
+    const std::string log = log_text();
+    EXPECT_NE(log.find("Rating 2600 2400 -30"), std::string::npos) << log;
+    send("new");
+    send("rating 2500 2400");
+    send("ping 2");
+    expect_line("pong 2");
+    EXPECT_NE(log_text().find("Rating 2500 2400 0"), std::string::npos) << log_text();
+}
+
+} // namespace
