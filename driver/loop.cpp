@@ -6,8 +6,10 @@
 #include "board/fen.h"
 #include "driver/options.h"
 #include "driver/output.h"
+#include "driver/play.h"
 #include "driver/poll.h"
 #include "driver/protocol.h"
+#include "driver/uci.h"
 #include "search/search.h"
 #include "search/timing.h"
 
@@ -56,18 +58,23 @@ static void think(Engine& engine) {
     age_move_ordering(engine);
     if (driver.analyse_mode) {
         search.time_allotted = UNLIMITED_TIME;
-        // The analysis search runs here: the multi-line analysis when multipv > 1, otherwise
-        // play_move, which only searches in this mode.
+        // With multipv above 1 the multi-line analysis runs here instead.
+        play_move(engine);
         driver.pondering = 0;
         driver.search_requested = 0;
-        // In UCI the analysis ends with "bestmove" and the move text of best_move.
+        if (driver.protocol == PROTOCOL_UCI) {
+            uci_send_best_move(engine);
+            driver.ponder_blocked = 1;
+        }
     } else if (!driver.search_requested && driver.protocol != PROTOCOL_UCI) {
-        // With ponder_enabled, ponder_blocked off and game_active the engine ponders here; the
-        // ponder search ends with ponder_blocked set, as the idle case does at once.
-        driver.ponder_blocked = 1;
+        if (options.ponder_enabled && !driver.ponder_blocked && engine.game_active)
+            ponder(engine);
+        else
+            driver.ponder_blocked = 1;
     } else {
         driver.ponder_blocked = 0;
-        // play_move and the report of the move go here.
+        play_move(engine);
+        report_move(engine);
         driver.search_requested = 0;
     }
     fflush(stdout);
@@ -75,8 +82,14 @@ static void think(Engine& engine) {
 
 void main_loop(Engine& engine) {
     while (!feof(stdin)) {
-        // 1. A line that arrived while busy cancels a requested move.
-        if (poll_input(engine))
+        // 1. A line that arrived while busy cancels a requested move; in UCI the "go" still
+        // owes its best-move line, so the search starts and stops at once for the line.
+        const int got_line = poll_input(engine);
+        if (got_line && uci_search_is_due()) {
+            think(engine);
+            continue;
+        }
+        if (got_line)
             driver.search_requested = 0;
         else if (driver.search_requested) {
             think(engine);

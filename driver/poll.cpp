@@ -30,6 +30,12 @@ bool input_is_waiting() {
 int poll_input(Engine& engine) {
     if (search.stop_search)
         return 0;
+    // A line read earlier still waits for the interpreter: a search started meanwhile stops at
+    // once, and no later line may take its place.
+    if (driver.has_pending_line) {
+        search.stop_search = 1;
+        return 0;
+    }
     if (!input_is_waiting())
         return 0;
     if (!fgets(poll_line, sizeof poll_line, stdin))
@@ -73,6 +79,12 @@ int handle_line_while_busy(Engine& engine, char* line) {
     }
     if (strcmp(command, "ping") == 0 && driver.pondering) {
         printf("pong %s\n", word_at(busy_words, 1));
+        fflush(stdout);
+        return 0;
+    }
+    // UCI interfaces check liveness with isready in the middle of searches; the search goes on.
+    if (strcmp(command, "isready") == 0 && driver.protocol == PROTOCOL_UCI) {
+        printf("readyok\n");
         fflush(stdout);
         return 0;
     }

@@ -72,7 +72,7 @@ static void log_ignored_option(const CommandWords& words) {
     print_and_log("\n");
 }
 
-void uci_setoption(Engine&, const CommandWords& words, const char*) {
+void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
     const int count = words.count;
     const char* name = word_at(words, 2);
     const char* second = word_at(words, 3);
@@ -87,7 +87,7 @@ void uci_setoption(Engine&, const CommandWords& words, const char*) {
         options.book_enabled = strcmp(word_at(words, 4), "false") != 0;
     } else if (!strcmp(name, "Play")) {
         if (!strcmp(second, "level"))
-            set_level(atoi(word_at(words, 5)));
+            set_level(engine, atoi(word_at(words, 5)));
     } else if (!strcmp(name, "NalimovPath")) {
         if (options.tb_enabled && count > 4) {
             // The path is kept; opening the tables at it comes with the tablebase code.
@@ -143,7 +143,7 @@ void uci_position(Engine& engine, const CommandWords& words, const char*) {
     if (!strcmp(kind, "startpos")) {
         if (moves_made + NEW_GAME_MOVE_GAP < driver.last_uci_move_count) {
             print_and_log("UCI New game\n");
-            engine.history->draw_score = level_draw_score();
+            engine.history->draw_score = playing_level.draw_score;
             search.previous_score = 0;
         }
         driver.last_uci_move_count = moves_made;

@@ -186,7 +186,7 @@ void new_command(Engine& engine, const CommandWords&, const char*) {
     // In fritz mode the table and the history survive the new game.
     if (!driver.fritz_mode)
         clear_search_memory(engine);
-    engine.history->draw_score = level_draw_score();
+    engine.history->draw_score = playing_level.draw_score;
     clear_killers(engine);
     new_game(engine);
     driver.search_requested = 0;

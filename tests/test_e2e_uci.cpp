@@ -43,8 +43,9 @@ void expect_legal_best_move(const std::string& position_line, const std::string&
     ASSERT_NE(m, 0u) << position_line << " -> " << best_line;
     referee_play(r, m);
     std::string ponder = ponder_word(best_line);
-    if (!ponder.empty())
+    if (!ponder.empty()) {
         EXPECT_NE(referee_find_move(r, ponder), 0u) << position_line << " -> " << best_line;
+    }
 }
 
 TEST_F(UciTest, IdentificationBlockIsExactlyTenLines) {
@@ -150,8 +151,9 @@ TEST_F(UciTest, InfiniteAndPonderSearchesWaitForTheirRelease) {
         send(c.release);
         std::string best = expect_line("bestmove", 5000);
         expect_legal_best_move("position startpos moves e2e4", best);
-        if (std::string(c.go).find("infinite") != std::string::npos)
+        if (std::string(c.go).find("infinite") != std::string::npos) {
             EXPECT_EQ(ponder_word(best), "") << best;
+        }
     }
     send("isready");
     expect_line("readyok");
