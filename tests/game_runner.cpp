@@ -179,13 +179,17 @@ GameReport play_winboard_game(const PlayerSpec players[2], const GameSettings& s
         send_line(e, report.plies == 0 ? std::string("go") : last_move);
         const long long deadline = start + clock[side].left_ms + settings.grace_ms + 2000;
         bool moved = false, resigned = false;
-        while (!moved && !resigned) {
+        std::string claimed;
+        while (!moved && !resigned && claimed.empty()) {
             if (!read_line(e, line, int(deadline - monotonic_ms())))
                 break;
             if (starts_with(line, "move "))
                 moved = true;
             else if (starts_with(line, "resign") || line.find("resigns}") != std::string::npos)
                 resigned = true;
+            else if (starts_with(line, "1-0") || starts_with(line, "0-1") ||
+                     starts_with(line, "1/2-1/2"))
+                claimed = line;
             else if (starts_with(line, "Illegal move"))
                 report.problems.push_back(std::string(side_name(side)) + " refused " + last_move +
                                           ": " + line);
@@ -197,6 +201,12 @@ GameReport play_winboard_game(const PlayerSpec players[2], const GameSettings& s
         if (resigned) {
             report.result = side == 0 ? "0-1" : "1-0";
             report.ending = std::string(side_name(side)) + " resigned";
+            break;
+        }
+        if (!claimed.empty()) {
+            // An engine may end the game itself instead of moving; the referee had not.
+            report.problems.push_back(std::string(side_name(side)) + " claimed " + claimed +
+                                      " at ply " + std::to_string(report.plies + 1));
             break;
         }
         if (!moved) {

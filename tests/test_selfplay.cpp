@@ -1,6 +1,7 @@
 // Quillon against itself at a fast clock, through UCI and through WinBoard, under a referee that
 // checks every move on the engine's own board code.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/e2e.h"
 #include "tests/game_runner.h"
@@ -36,6 +37,35 @@ TEST(SelfPlay, WinboardGameWithPonderingIsLegalAndInTime) {
     PlayerSpec players[2] = {{QUILLON_BINARY, {}, true}, {QUILLON_BINARY, {}, true}};
     GameReport report = play_winboard_game(players, fast_clock(dir));
     expect_clean_game(report);
+    remove_temp_dir(dir);
+}
+
+} // namespace
+
+namespace {
+
+const char* const FAIRYMAX = "/usr/games/fairymax";
+
+// A few games against Debian's fairymax through WinBoard, colours alternating; long, so left
+// out of the default run.
+TEST(SlowFairymax, GamesAreLegalAndInTime) {
+    if (access(FAIRYMAX, X_OK) != 0)
+        GTEST_SKIP() << "fairymax is not installed";
+    std::string dir = make_temp_dir();
+    const PlayerSpec quillon = {QUILLON_BINARY, {}, true};
+    const PlayerSpec fairymax = {FAIRYMAX, {}, false};
+    for (int game = 0; game < 4; game++) {
+        PlayerSpec players[2] = {game % 2 ? fairymax : quillon, game % 2 ? quillon : fairymax};
+        GameSettings settings = fast_clock(dir);
+        settings.base_ms = 5000;
+        settings.max_plies = 200;
+        GameReport report = play_winboard_game(players, settings);
+        printf("[ game %d, Quillon %s ] %s\n", game + 1, game % 2 ? "Black" : "White",
+               describe(report).c_str());
+        EXPECT_EQ(report.illegal_moves, 0) << describe(report);
+        EXPECT_EQ(report.late_moves, 0) << describe(report);
+        EXPECT_TRUE(report.problems.empty()) << describe(report);
+    }
     remove_temp_dir(dir);
 }
 
