@@ -177,22 +177,25 @@ TEST_F(UciTest, IsreadyDuringASearchIsAnsweredAndTheSearchGoesOn) {
 }
 
 TEST_F(UciTest, EveryGoGetsExactlyOneBestMove) {
+    const std::string position = "position startpos moves e2e4";
     start();
     send("uci");
-    send("position startpos moves e2e4");
-    // The stop arrives together with the go, before the search has begun.
-    send_text(engine, "go wtime 10000 btime 10000\nstop\n");
-    std::string best = expect_line("bestmove");
-    expect_legal_best_move("position startpos moves e2e4", best);
-    send_text(engine, "go infinite\nstop\n");
-    expect_legal_best_move("position startpos moves e2e4", expect_line("bestmove"));
-    send_text(engine, "go ponder wtime 10000 btime 10000\nstop\n");
-    expect_legal_best_move("position startpos moves e2e4", expect_line("bestmove"));
+    send(position);
+    // Each time the stop arrives together with the go, before the search has begun, and the
+    // engine was idle after a search that ended by itself.
+    for (const char* go : {"go wtime 10000 btime 10000", "go infinite",
+                           "go ponder wtime 10000 btime 10000"}) {
+        send("go depth 1");
+        expect_legal_best_move(position, expect_line("bestmove"));
+        lines_within(100);
+        send_text(engine, std::string(go) + "\nstop\n");
+        expect_legal_best_move(position, expect_line("bestmove"));
+    }
     send("stop");
     send("ponderhit");
     send("isready");
     expect_line("readyok");
-    EXPECT_EQ(count_of(engine.out, "bestmove"), 3);
+    EXPECT_EQ(count_of(engine.out, "bestmove"), 6);
     EXPECT_EQ(quit(), 0);
 }
 
@@ -230,7 +233,7 @@ TEST_F(UciTest, OptionsAndShortLinesDoNoHarm) {
     send("setoption name");
     send("setoption name Hash");
     send("position startpos moves");
-    send("go");
+    send("go depth 2");
     expect_line("bestmove", 10000);
     send("stop");
     send("ponderhit");
