@@ -1,5 +1,7 @@
 #include "tests/game_runner.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <sstream>
 
@@ -174,8 +176,11 @@ GameReport play_winboard_game(const PlayerSpec players[2], const GameSettings& s
         char clocks[96];
         snprintf(clocks, sizeof clocks, "time %lld\notim %lld", clock[side].left_ms / 10,
                  clock[1 - side].left_ms / 10);
-        send_line(e, clocks);
         const long long start = monotonic_ms();
+        // xboard interrupts a pondering engine before it sends the opponent's move.
+        if (report.plies > 0 && players[side].ponder && players[side].interrupt)
+            kill(e.pid, SIGINT);
+        send_line(e, clocks);
         send_line(e, report.plies == 0 ? std::string("go") : last_move);
         const long long deadline = start + clock[side].left_ms + settings.grace_ms + 2000;
         bool moved = false, resigned = false;

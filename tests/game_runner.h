@@ -10,6 +10,7 @@ struct PlayerSpec {
     std::string program;           // path of the engine
     std::vector<std::string> args; // its arguments
     bool ponder;                   // WinBoard: let it think on the opponent's time
+    bool interrupt;                // WinBoard: send SIGINT before a move, as xboard does
 };
 
 struct GameSettings {

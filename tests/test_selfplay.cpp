@@ -9,8 +9,13 @@
 namespace {
 
 // 40 moves in 3 seconds per side; the referee stops at 160 plies, so a game stays under 15 s.
+// The checked build with the sanitizers searches several times slower and gets 5 seconds.
 GameSettings fast_clock(const std::string& dir) {
+#ifdef QUILLON_CHECKED
+    return GameSettings{5000, 40, 120, 150, dir};
+#else
     return GameSettings{3000, 40, 160, 150, dir};
+#endif
 }
 
 void expect_clean_game(const GameReport& report) {
@@ -26,7 +31,8 @@ void expect_clean_game(const GameReport& report) {
 
 TEST(SelfPlay, UciGameIsLegalAndInTime) {
     std::string dir = make_temp_dir();
-    PlayerSpec players[2] = {{QUILLON_BINARY, {}, false}, {QUILLON_BINARY, {}, false}};
+    PlayerSpec players[2] = {{QUILLON_BINARY, {}, false, false},
+                             {QUILLON_BINARY, {}, false, false}};
     GameReport report = play_uci_game(players, fast_clock(dir));
     expect_clean_game(report);
     remove_temp_dir(dir);
@@ -34,7 +40,7 @@ TEST(SelfPlay, UciGameIsLegalAndInTime) {
 
 TEST(SelfPlay, WinboardGameWithPonderingIsLegalAndInTime) {
     std::string dir = make_temp_dir();
-    PlayerSpec players[2] = {{QUILLON_BINARY, {}, true}, {QUILLON_BINARY, {}, true}};
+    PlayerSpec players[2] = {{QUILLON_BINARY, {}, true, true}, {QUILLON_BINARY, {}, true, true}};
     GameReport report = play_winboard_game(players, fast_clock(dir));
     expect_clean_game(report);
     remove_temp_dir(dir);
@@ -52,8 +58,8 @@ TEST(SlowFairymax, GamesAreLegalAndInTime) {
     if (access(FAIRYMAX, X_OK) != 0)
         GTEST_SKIP() << "fairymax is not installed";
     std::string dir = make_temp_dir();
-    const PlayerSpec quillon = {QUILLON_BINARY, {}, true};
-    const PlayerSpec fairymax = {FAIRYMAX, {}, false};
+    const PlayerSpec quillon = {QUILLON_BINARY, {}, true, true};
+    const PlayerSpec fairymax = {FAIRYMAX, {}, false, false};
     for (int game = 0; game < 4; game++) {
         PlayerSpec players[2] = {game % 2 ? fairymax : quillon, game % 2 ? quillon : fairymax};
         GameSettings settings = fast_clock(dir);
