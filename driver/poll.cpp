@@ -38,8 +38,13 @@ int poll_input(Engine& engine) {
     }
     if (!input_is_waiting())
         return 0;
-    if (!fgets(poll_line, sizeof poll_line, stdin))
+    if (!fgets(poll_line, sizeof poll_line, stdin)) {
+        // Nobody is left to stop a ponder search or an analysis; without this it would run on
+        // for good after the interface has gone. A timed search ends by itself.
+        if (feof(stdin) && (driver.pondering || driver.analyse_mode))
+            search.stop_search = 1;
         return 0;
+    }
     return handle_line_while_busy(engine, poll_line);
 }
 

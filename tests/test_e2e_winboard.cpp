@@ -305,3 +305,29 @@ TEST_F(WinboardTest, RatingSetsTheDrawScore) {
 }
 
 } // namespace
+
+namespace {
+
+// When the interface goes away, searches without a time limit must end and the engine with them.
+TEST(EndOfInput, EndsUntimedSearchesAndTheProcess) {
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"xboard\nprotover 2\nnew\nhard\nsd 3\ne2e4\n", "move "}, // pondering after the move
+        {"xboard\nprotover 2\nanalyze\n", "feature done=1"},
+        {"uci\nposition startpos\ngo infinite\n", "bestmove "},
+        {"uci\nposition startpos\ngo ponder wtime 1000 btime 1000\n", "bestmove "},
+    };
+    std::string dir = make_temp_dir();
+    for (const Case& c : cases) {
+        ProgramResult r = run_quillon({}, dir, c.input, 10000);
+        EXPECT_FALSE(r.timed_out) << c.input;
+        EXPECT_EQ(r.status, 0) << c.input;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.input << "\n" << r.out;
+    }
+    remove_temp_dir(dir);
+}
+
+} // namespace
