@@ -10,11 +10,11 @@
 #include "driver/poll.h"
 #include "driver/protocol.h"
 #include "driver/uci.h"
+#include "search/ordering.h"
 #include "search/search.h"
 #include "search/timing.h"
 
 static void think(Engine& engine);
-static void age_move_ordering(Engine& engine);
 
 void new_game(Engine& engine) {
     Position& pos = engine.pos;
@@ -40,15 +40,6 @@ bool read_input_line() {
     trim_line_end(driver.pending_line);
     driver.has_pending_line = 1;
     return true;
-}
-
-// Killers forgotten and history counts scaled down before every search.
-static void age_move_ordering(Engine& engine) {
-    for (int ply = 0; ply < STACK_SLOTS; ply++)
-        engine.stack.killer1[ply] = engine.stack.killer2[ply] = 0;
-    for (int side = 0; side < 2; side++)
-        for (int i = 0; i < 4096; i++)
-            engine.history_table.counts[side][i] >>= 8;
 }
 
 // A move is due, an analysis was asked for, or the engine may ponder.

@@ -284,7 +284,9 @@ TEST_F(Shell, PositionFromCommandLine) {
         EXPECT_TRUE(read_until(s, "        a   b   c   d   e   f   g   h\n\n", 10000));
         ProgramResult r = finish_session(s, 10000);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(count_of(r.out, "    8 |"), 1) << r.out;
+        // The loop shows the position before it thinks, and the search once more as it starts;
+        // closing the input ends the analysis.
+        EXPECT_EQ(count_of(r.out, "    8 |"), 2) << r.out;
         EXPECT_NE(r.out.find(c.heading), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.rank8), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.rank1), std::string::npos) << r.out;
