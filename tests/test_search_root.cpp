@@ -244,3 +244,32 @@ TEST_F(RootTest, SearchStoppedBeforeItsFirstMoveStillAnswers) {
     EXPECT_EQ(stack().pv_length[0], 1);
     EXPECT_EQ(search.ponder_move, 0u);
 }
+
+TEST_F(RootTest, EndOfIterationStopRule) {
+    // With no time allotted, an iteration ends the search unless the score has dropped against
+    // the previous search, a fixed move time is set, or the engine ponders or analyses.
+    struct Case {
+        int previous_score;
+        uint32_t fixed_move_time;
+        int pondering;
+        int analyse_mode;
+        int last_iteration; // plies
+    } cases[] = {
+        {-10000, 0, 0, 0, 1}, {10000, 0, 0, 0, 3},  {-10000, 100, 0, 0, 3},
+        {-10000, 0, 1, 0, 3}, {-10000, 0, 0, 1, 3},
+    };
+    for (const Case& c : cases) {
+        set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        clear_hash();
+        options.max_depth = 3 * ONE_PLY;
+        search.time_allotted = 0;
+        search.previous_score = c.previous_score;
+        search.fixed_move_time = c.fixed_move_time;
+        driver.pondering = c.pondering;
+        driver.analyse_mode = c.analyse_mode;
+        think(*engine);
+        EXPECT_EQ(search.iteration_depth, (c.last_iteration + 1) * ONE_PLY)
+            << "previous " << c.previous_score << " fixed " << c.fixed_move_time << " pondering "
+            << c.pondering << " analysing " << c.analyse_mode;
+    }
+}
