@@ -25,7 +25,8 @@ static const int free_passer_bonus[8] = {0, 14, 14, 22, 30, 40, 54, 0};
 static const int king_supported_passer_bonus[8] = {0, 0, 0, 0, 0, 50, 100, 0};
 // By file a to h; halved when an enemy pawn stands ahead on the file.
 static const int isolated_penalty[8] = {10, 12, 14, 16, 16, 14, 12, 10};
-// By the number of isolated pawns of one colour.
+// By the number of isolated pawns of one colour; a position from text may hold more than eight,
+// and those read the last entry.
 static const int isolated_count_penalty[9] = {0, 0, 2, 8, 22, 36, 41, 46, 0};
 // clang-format on
 
@@ -184,7 +185,7 @@ int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry) 
         if (passers & king_attacks[q] & adjacent_files[q])
             score += connected_passer_bonus[relative_rank(c, q)];
     }
-    score -= isolated_count_penalty[isolated_count];
+    score -= isolated_count_penalty[isolated_count < 8 ? isolated_count : 8];
     if (doubled_count >= 3)
         score -= 5;
     return score;

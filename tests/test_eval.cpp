@@ -283,6 +283,12 @@ TEST_F(Evaluation, PawnStructureOfOneColour) {
         // attacker more, -12; d4 (14) is passed (+30) and guarded by e3 (+5).
         {"4k3/8/8/5p2/3P4/4P3/8/4K3 w - -", 0, 1 + 8 - 12 + 14 + 30 + 5, 1ull << 27, 0x10, 0x18,
          "backward e3 behind a passed d4"},
+        // Text may set up more than eight pawns. Nine isolated and doubled pawns on the a- and
+        // h-files: a6 and h5 advance (+2) and are passed (80 + 50), square values 5 + 1 + 1,
+        // doubled and isolated -9 each, the file penalty 10 each, three or more doubled -5; the
+        // count penalty stays at its last entry (0) instead of reading past the table.
+        {"4k3/8/P7/P6P/P6P/P6P/P6P/4K3 w - -", 0, 2 + 130 + 7 - 81 - 90 - 5,
+         (1ull << A6) | (1ull << 39), 0x81, 0x81, "nine isolated pawns"},
     };
     for (const Case& c : cases) {
         Position& p = load(c.fen);
