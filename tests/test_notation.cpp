@@ -17,9 +17,14 @@ std::vector<std::string> walk_starts() {
     return starts;
 }
 
+// What the round trips met, so that the test shows it covered the awkward kinds of move.
+struct RoundTripKinds {
+    int castles = 0, promotions = 0, en_passant = 0, disambiguated = 0, checks = 0;
+};
+
 // Every legal move of the position reads back from its algebraic and its coordinate text, and
 // reading leaves the position as it was.
-void check_round_trips(Position& pos) {
+void check_round_trips(Position& pos, RoundTripKinds& kinds) {
     const std::string fen = fen_text(pos);
     Move list[MAX_MOVES];
     const int n = filter_legal(pos, list, gen_all(pos, list));
@@ -32,17 +37,30 @@ void check_round_trips(Position& pos) {
         ASSERT_EQ(san.find("Illegal"), std::string::npos) << fen << " " << coordinate;
         ASSERT_EQ(read_move(pos, san.c_str()), m) << fen << " " << san;
         ASSERT_EQ(read_move(pos, coordinate.c_str()), m) << fen << " " << coordinate;
+        const int kind = piece_type(move_piece(m));
+        kinds.castles += is_castle(m);
+        kinds.promotions += move_promotion(m) != 0;
+        kinds.en_passant += kind == PAWN && move_captured(m) && pos.board[move_to(m)] == 0;
+        kinds.disambiguated += kind >= KNIGHT && kind <= QUEEN &&
+                               san.find_first_of("12345678abcdefgh") < san.find_last_of("abcdefgh");
+        kinds.checks += san.back() == '+' || san.back() == '#';
     }
     ASSERT_TRUE(same_position(*before, pos)) << fen;
 }
 
 TEST(Notation, EveryLegalMoveReadsBack) {
     int positions = 0;
+    RoundTripKinds kinds;
     play_random_games(walk_starts(), 60, 777, [&](Position& pos) {
         positions++;
-        check_round_trips(pos);
+        check_round_trips(pos, kinds);
     });
     EXPECT_GT(positions, 2000);
+    EXPECT_GT(kinds.castles, 0);
+    EXPECT_GT(kinds.promotions, 0);
+    EXPECT_GT(kinds.en_passant, 0);
+    EXPECT_GT(kinds.disambiguated, 0);
+    EXPECT_GT(kinds.checks, 0);
 }
 
 struct ReadCase {
