@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -328,6 +329,141 @@ TEST(EndOfInput, EndsUntimedSearchesAndTheProcess) {
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.input << "\n" << r.out;
     }
     remove_temp_dir(dir);
+}
+
+} // namespace
+
+namespace {
+
+// A legal move that neither mates nor stalemates and makes a position not seen before (the
+// engine's search would score a repetition as a draw).
+std::string fresh_quiet_reply(Referee& r, bool king_only) {
+    for (const std::string& text : legal_move_texts(r)) {
+        Referee trial = r;
+        Move m = referee_find_move(trial, text);
+        if (king_only && piece_type(trial.pos.board[move_from(m)]) != KING)
+            continue;
+        referee_play(trial, m);
+        const Verdict v = referee_verdict(trial);
+        if (v != Verdict::WhiteMates && v != Verdict::BlackMates && v != Verdict::Stalemate &&
+            std::count(trial.keys.begin(), trial.keys.end(), trial.keys.back()) == 1)
+            return text;
+    }
+    return "";
+}
+
+class GameEndTest : public WinboardTest {};
+
+TEST_F(GameEndTest, ResignationNeedsThreeLostSearchesAndTheOpponentsTime) {
+    struct Case {
+        const char* otim;
+        bool resigns;
+    };
+    // Black, a queen and two rooks down, searches three times.
+    const char* fen = "8/8/8/3k4/8/8/1R6/QR5K b - - 0 1";
+    for (const Case& c : {Case{"otim 300", true}, Case{"otim 200", false}}) {
+        start_winboard();
+        send("force");
+        send(std::string("setboard ") + fen);
+        send(c.otim);
+        send("sd 2");
+        send("go");
+        Referee r;
+        referee_start(r, fen);
+        for (int search = 0; search < 3; search++) {
+            if (search == 2 && c.resigns) {
+                EXPECT_EQ(expect_line("1-0"), "1-0 {Black resigns}");
+                break;
+            }
+            expect_engine_move(r);
+            std::string reply = fresh_quiet_reply(r, true);
+            ASSERT_FALSE(reply.empty());
+            referee_play(r, referee_find_move(r, reply));
+            send(reply);
+        }
+        send("ping 1");
+        expect_line("pong 1");
+        EXPECT_EQ(engine.out.find("resigns") != std::string::npos, c.resigns) << engine.out;
+        EXPECT_EQ(quit(), 0);
+    }
+}
+
+TEST_F(GameEndTest, DrawOfferedAfterThreeEvenSearchesWithLittleMaterial) {
+    const char* fen = "8/8/3k4/8/8/3K4/8/8 w - - 0 1";
+    start_winboard();
+    send("force");
+    send(std::string("setboard ") + fen);
+    send("sd 3");
+    send("go");
+    Referee r;
+    referee_start(r, fen);
+    for (int search = 0; search < 3; search++) {
+        expect_engine_move(r);
+        if (search < 2) {
+            std::string reply = fresh_quiet_reply(r, true);
+            ASSERT_FALSE(reply.empty());
+            referee_play(r, referee_find_move(r, reply));
+            send(reply);
+        }
+    }
+    send("ping 1");
+    expect_line("pong 1");
+    EXPECT_EQ(count_of(engine.out, "offer draw"), 1) << engine.out;
+    // The opponent's offer is answered while the even run lasts.
+    send("draw");
+    send("ping 2");
+    expect_line("pong 2");
+    EXPECT_EQ(count_of(engine.out, "offer draw"), 2) << engine.out;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameEndTest, MateStalemateRepetitionAndFiftyMovesEndTheGame) {
+    struct Case {
+        const char* fen;   // nullptr: the start position
+        const char* moves; // played in force mode before "go"
+        int quiet_plies;   // then this many fresh reversible plies
+        const char* result;
+    };
+    const std::string knight_cycle = "g1f3 g8f6 f3g1 f6g8 ";
+    const std::string cycles = knight_cycle + knight_cycle + knight_cycle;
+    const Case cases[] = {
+        {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 0 3", "", 0,
+         "0-1 {Black mates}"},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "", 0, "1/2-1/2 {Stalemate}"},
+        {nullptr, cycles.c_str(), 0, "1/2-1/2 {Drawn by repetition}"},
+        // The engine's own move makes the hundredth reversible ply.
+        {"8/8/3k4/8/8/8/8/1N2K3 b - - 0 1", "", 99, "1/2-1/2 {Drawn by 50-move rule}"},
+    };
+    start_winboard();
+    send("sd 2");
+    for (const Case& c : cases) {
+        send("new");
+        send("force");
+        Referee r;
+        referee_start(r, c.fen);
+        if (c.fen)
+            send(std::string("setboard ") + c.fen);
+        std::istringstream moves(c.moves);
+        std::string m;
+        while (moves >> m) {
+            referee_play(r, referee_find_move(r, m));
+            send(m);
+        }
+        for (int ply = 0; ply < c.quiet_plies; ply++) {
+            std::string reply = fresh_quiet_reply(r, false);
+            ASSERT_FALSE(reply.empty()) << ply;
+            referee_play(r, referee_find_move(r, reply));
+            send(reply);
+        }
+        send("go");
+        EXPECT_EQ(expect_line(std::string(c.result).substr(0, 3)), c.result) << engine.out;
+        send("ping 1");
+        expect_line("pong 1");
+    }
+    EXPECT_EQ(count_of(engine.out, "Illegal move"), 0) << engine.out;
 }
 
 } // namespace
