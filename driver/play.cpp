@@ -81,9 +81,9 @@ static void count_resign_and_draw(Engine& engine) {
     const int score = engine.root_score;
     if (abs(score) <= MATE_THRESHOLD && score < -options.resign_threshold) {
         engine.resign_count++;
-        // A UCI interface always gets its best-move line; it adjudicates the game itself.
+        // Only "otim" sets the opponent's clock, so without it the engine plays on.
         if (engine.resign_count >= RESIGN_SEARCHES &&
-            search.opponent_clock > RESIGN_MIN_OPPONENT_CLOCK && driver.protocol != PROTOCOL_UCI) {
+            search.opponent_clock > RESIGN_MIN_OPPONENT_CLOCK) {
             print_always(engine.pos.side_to_move == WHITE_SIDE ? "0-1 {White resigns}\n"
                                                                : "1-0 {Black resigns}\n");
             driver.ponder_blocked = 1;

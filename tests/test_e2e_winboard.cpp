@@ -129,6 +129,10 @@ TEST_F(WinboardTest, RefusedMovesAreReportedWithTheirSquares) {
     expect_line("pong 3");
     EXPECT_EQ(count_of(engine.out, "Illegal move"), 3) << engine.out;
     EXPECT_NE(log_text().find("Unknown command, Nf3"), std::string::npos);
+    // In fritz mode a refused move is reported as well, and the engine goes on reading.
+    send("fritz");
+    send("e2e6");
+    EXPECT_EQ(expect_line("Illegal move"), "Illegal move: e2e6");
     send("g8f6");
     send("ping 4");
     std::vector<std::string> seen;
