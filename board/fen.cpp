@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "board/attacks.h"
+
 static bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -101,7 +103,26 @@ static int usable_ep_square(const int board[64], int side, int ep) {
     return rank_of(ep) == 2 && !board[ep] && board[ep + 8] == WHITE_PAWN ? ep : 0;
 }
 
-bool read_fen(Position& pos, GameHistory& game, const char* text) {
+// Why no search could start from the board, or nullptr when it is playable: each side needs one
+// king, and the side that has just moved cannot still be in check (its king would be taken).
+const char* setup_problem(const int board[64], int side) {
+    int kings[2] = {0, 0};
+    for (int s = 0; s < 64; s++) {
+        if (board[s] == WHITE_KING)
+            kings[0]++;
+        else if (board[s] == BLACK_KING)
+            kings[1]++;
+    }
+    if (kings[0] != 1 || kings[1] != 1)
+        return "each side needs exactly one king";
+    static Position scratch;
+    setup_position(scratch, board, side, 0, 0, 0);
+    if (in_check(scratch, side ^ 1))
+        return "the side not to move is in check";
+    return nullptr;
+}
+
+static bool read_fen_text(Position& pos, GameHistory& game, const char* text, bool playable_only) {
     if (!text)
         text = "";
     const char* start = skip_blanks(text);
@@ -173,9 +194,24 @@ bool read_fen(Position& pos, GameHistory& game, const char* text) {
     if (board[H8] != BLACK_ROOK)
         castling &= ~BLACK_OO;
 
+    const char* problem = playable_only ? setup_problem(board, side) : nullptr;
+    if (problem) {
+        printf("Illegal position (%s): %s\n", problem, start);
+        fflush(stdout);
+        return false;
+    }
+
     setup_position(pos, board, side, castling, ep, 0);
     game.move_count = 0;
     return true;
+}
+
+bool read_fen(Position& pos, GameHistory& game, const char* text) {
+    return read_fen_text(pos, game, text, false);
+}
+
+bool read_playable_fen(Position& pos, GameHistory& game, const char* text) {
+    return read_fen_text(pos, game, text, true);
 }
 
 const char* fen_text(const Position& pos) {

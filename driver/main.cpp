@@ -51,9 +51,10 @@ int main(int argc, char** argv) {
     new_game(*engine);
     search.engine_clock = 30000;
 
-    // A FEN the reader refuses is reported by it and leaves the start position.
+    // A FEN the reader refuses, or a board no search could start from, is reported by the reader
+    // and leaves the start position.
     if (line.fen)
-        read_fen(engine->pos, *engine->history, line.fen);
+        read_playable_fen(engine->pos, *engine->history, line.fen);
 
     // Tablebases only for a console or a test suite; through a pipe the interface's own
     // commands start them.

@@ -211,4 +211,46 @@ TEST_F(FenText, OrdinaryCaptureOnAGivenEnPassantSquare) {
     EXPECT_EQ(pos.board[sq("d5")], WHITE_PAWN);
 }
 
+// Boards no search could start from: the plain reader takes them as given, the reader for
+// positions to be played refuses them with its message and keeps the previous position.
+TEST_F(FenText, PlayableReaderRefusesBoardsBeyondPlay) {
+    struct Case {
+        const char* text;
+        const char* problem; // nullptr: playable
+    } cases[] = {
+        {"8/8/8/8/8/8/8/K7 w - -", "each side needs exactly one king"},
+        {"k7/8/8/8/8/8/8/8 b - -", "each side needs exactly one king"},
+        {"k6k/8/8/8/8/8/8/K7 w - -", "each side needs exactly one king"},
+        {"k7/8/8/8/8/8/8/KK6 w - -", "each side needs exactly one king"},
+        // White to move while Black's king stands attacked by the queen.
+        {"4k3/8/8/8/8/8/8/4QK2 w - -", "the side not to move is in check"},
+        {"4k3/8/8/8/8/8/3p4/4K3 b - -", "the side not to move is in check"},
+        // The side to move may be in check; that is an ordinary position.
+        {"4k3/8/8/8/8/8/8/4QK2 b - -", nullptr},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", nullptr},
+    };
+    static Position before;
+    for (const Case& c : cases) {
+        read("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq -", true);
+        game.move_count = 5;
+        std::memcpy(&before, &pos, sizeof before);
+        ::testing::internal::CaptureStdout();
+        bool accepted = read_playable_fen(pos, game, c.text);
+        std::string printed = ::testing::internal::GetCapturedStdout();
+        if (c.problem) {
+            EXPECT_FALSE(accepted) << c.text;
+            EXPECT_EQ(printed,
+                      std::string("Illegal position (") + c.problem + "): " + c.text + "\n");
+            EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0) << c.text;
+            EXPECT_EQ(game.move_count, 5) << c.text;
+            // The plain reader takes the same board as given.
+            read(c.text, true);
+        } else {
+            EXPECT_TRUE(accepted) << c.text;
+            EXPECT_EQ(printed, "") << c.text;
+            EXPECT_EQ(game.move_count, 0) << c.text;
+        }
+    }
+}
+
 } // namespace
