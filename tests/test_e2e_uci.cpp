@@ -95,6 +95,36 @@ TEST_F(UciTest, SearchesGiveLegalBestMoves) {
     EXPECT_NE(log_text().find("FIXME go ... nodes"), std::string::npos);
 }
 
+TEST_F(UciTest, ClocksOfTheSideToMoveDecideTheBudget) {
+    struct Case {
+        const char* position;
+        const char* go;
+        const char* allocated;
+    };
+    // Sudden death takes a 25th of the clock (and three quarters of the increment), a count of
+    // moves to go divides the clock; only the side to move's clock counts; a fixed move time
+    // holds for its own "go" only.
+    const Case cases[] = {
+        {"position startpos moves e2e4 e7e5", "go wtime 60000 btime 60000", "Time allocated: 2.40"},
+        {"position startpos", "go wtime 60000 winc 1000 btime 5000 binc 0", "Time allocated: 3.15"},
+        {"position startpos", "go wtime 120000 btime 1000 movestogo 40", "Time allocated: 3.00"},
+        {"position startpos moves e2e4", "go wtime 1000 btime 60000", "Time allocated: 2.40"},
+        {"position startpos", "go movetime 1000", "Time allocated: 1.00"},
+        {"position startpos", "go wtime 60000 btime 60000", "Time allocated: 2.40"},
+    };
+    start();
+    send("uci");
+    for (const Case& c : cases) {
+        const int before = count_of(log_text(), c.allocated);
+        send(c.position);
+        send(c.go);
+        lines_within(100);
+        send("stop");
+        expect_line("bestmove");
+        EXPECT_EQ(count_of(log_text(), c.allocated), before + 1) << c.go << "\n" << log_text();
+    }
+}
+
 TEST_F(UciTest, SearchmovesRestrictsTheRoot) {
     start();
     send("uci");
@@ -183,8 +213,8 @@ TEST_F(UciTest, EveryGoGetsExactlyOneBestMove) {
     send(position);
     // Each time the stop arrives together with the go, before the search has begun, and the
     // engine was idle after a search that ended by itself.
-    for (const char* go : {"go wtime 10000 btime 10000", "go infinite",
-                           "go ponder wtime 10000 btime 10000"}) {
+    for (const char* go :
+         {"go wtime 10000 btime 10000", "go infinite", "go ponder wtime 10000 btime 10000"}) {
         send("go depth 1");
         expect_legal_best_move(position, expect_line("bestmove"));
         lines_within(100);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/notation.h"
 #include "tests/protocol_fixture.h"
 
 namespace {
@@ -262,24 +263,68 @@ TEST_F(WinboardTest, DotDuringAnalysisWritesStatusLines) {
 
 TEST_F(WinboardTest, LevelAndTimeDecideTheBudget) {
     struct Case {
-        const char* level;
+        std::vector<const char*> settings;
         const char* allocated;
     };
     // 40 moves in 5 minutes with 10 s left: 1000 / 40; sudden death with 12 s increment:
-    // 1000 / 25 + 900, at most half the clock.
-    const Case cases[] = {{"level 40 5 0", "Time allocated: 0.25"},
-                          {"level 0 2:30 12", "Time allocated: 5.00"}};
+    // 1000 / 25 + 900, at most half the clock; "time" with a wrong word count is ignored; a
+    // fixed time per move decides alone.
+    const Case cases[] = {
+        {{"level 40 5 0", "time 1000"}, "Time allocated: 0.25"},
+        {{"level 0 2:30 12", "time 1000"}, "Time allocated: 5.00"},
+        {{"level 40 5 0", "time 1000", "time", "time 5 6"}, "Time allocated: 0.25"},
+        {{"level 40 5 0", "time 1000", "st 10"}, "Time allocated: 10.00"},
+    };
     start_winboard();
     for (const Case& c : cases) {
+        const int before = count_of(log_text(), c.allocated);
         send("new");
-        send(c.level);
-        send("time 1000");
+        for (const char* line : c.settings)
+            send(line);
         send("otim 1000");
         send("e2e4");
         lines_within(200);
         send("?");
         expect_line("move ", 3000);
-        EXPECT_NE(log_text().find(c.allocated), std::string::npos) << c.level << "\n" << log_text();
+        EXPECT_EQ(count_of(log_text(), c.allocated), before + 1) << c.settings[0] << "\n"
+                                                                 << log_text();
+    }
+}
+
+TEST_F(WinboardTest, PredictedMoveReusesThePonderSearchWhenItRanLongEnough) {
+    struct Case {
+        int wait_ms; // how long the engine ponders before the predicted move comes
+        bool reused;
+    };
+    // 40 moves in 5 minutes with 10 s left gives 25 centiseconds; the ponder search stands for
+    // the move once it has run for half of that.
+    for (const Case& c : {Case{800, true}, Case{0, false}}) {
+        start_winboard({});
+        send("post");
+        send("level 40 5 0");
+        send("time 1000");
+        send("otim 1000");
+        Referee r;
+        referee_start(r);
+        referee_play(r, referee_find_move(r, "e2e4"));
+        send("e2e4");
+        expect_engine_move(r);
+        const std::string hint = expect_line("Hint: ").substr(6);
+        Move predicted = read_move(r.pos, hint.c_str());
+        ASSERT_NE(referee_find_move(r, move_text(predicted, true)), 0u) << hint;
+        lines_within(c.wait_ms);
+        const std::string coordinates = move_text(predicted, true);
+        referee_play(r, referee_find_move(r, coordinates));
+        send("time 1000");
+        send(coordinates);
+        expect_engine_move(r);
+        send("ping 1");
+        expect_line("pong 1");
+        const std::string log = log_text();
+        EXPECT_NE(log.find("Predicted move!!"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Using ponder move") != std::string::npos, c.reused) << log;
+        EXPECT_EQ(quit(), 0);
+        remove((dir + "/quillon.log").c_str());
     }
 }
 
