@@ -209,7 +209,10 @@ void ponder(Engine& engine) {
             print_and_log("Got ponder move from hash table\n");
     }
     const Move predicted = search.ponder_move;
-    if (predicted == 0 || !is_legal_move(engine, predicted)) {
+    // The predicted move goes on the board's stacks above the game; at the end of a very long
+    // game there is no room for it and the search behind it.
+    if (predicted == 0 || !is_legal_move(engine, predicted) ||
+        !game_has_room(pos, *engine.history)) {
         print_and_log("Pondering...\n");
         think(engine);
     } else {
