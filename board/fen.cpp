@@ -206,6 +206,10 @@ static bool read_fen_text(Position& pos, GameHistory& game, const char* text, bo
     return true;
 }
 
+const char* position_problem(const Position& pos) {
+    return setup_problem(pos.board, pos.side_to_move);
+}
+
 bool read_fen(Position& pos, GameHistory& game, const char* text) {
     return read_fen_text(pos, game, text, false);
 }

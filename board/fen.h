@@ -17,6 +17,8 @@ bool read_playable_fen(Position& pos, GameHistory& game, const char* text);
 // Why no search could start from this board with this side to move (a side without exactly one
 // king, or the side not to move in check), or nullptr when it is playable.
 const char* setup_problem(const int board[64], int side);
+// The same question for a set-up position.
+const char* position_problem(const Position& pos);
 // Writes the four FEN fields followed by one blank, without line feed.
 void write_fen(FILE* out, const Position& pos);
 // The same text into a static buffer that the next call overwrites.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/attacks.h"
+#include "board/fen.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "driver/options.h"
@@ -24,6 +25,7 @@ constexpr int DRAW_SEARCHES = 3;
 constexpr uint32_t RESIGN_MIN_OPPONENT_CLOCK = 200;
 
 static int total_piece_units(const Position& pos);
+static bool refuse_unplayable_position(Engine& engine);
 static bool announce_mate_or_stalemate(Engine& engine);
 static bool ponder_result_is_usable(const Engine& engine);
 static bool last_iteration_failed_low(const Engine& engine);
@@ -53,6 +55,21 @@ static bool announce_mate_or_stalemate(Engine& engine) {
                                                     : "1-0 {White mates}\n");
     else
         print_always("1/2-1/2 {Stalemate}\n");
+    engine.game_active = 0;
+    driver.ponder_blocked = 1;
+    return true;
+}
+
+// Edit mode and the "white" and "black" commands can leave a board no search may start from (a
+// side without its one king, the side not to move in check): it is reported and not searched.
+static bool refuse_unplayable_position(Engine& engine) {
+    const char* problem = position_problem(engine.pos);
+    if (!problem)
+        return false;
+    if (driver.protocol == PROTOCOL_UCI)
+        printf("info string Illegal position (%s)\n", problem);
+    else
+        print_always("Illegal position (%s)\n", problem);
     engine.game_active = 0;
     driver.ponder_blocked = 1;
     return true;
@@ -105,6 +122,8 @@ void play_move(Engine& engine) {
     if (compute_key(pos) != current_key(pos))
         fatal_error("Lost hash key");
 
+    if (refuse_unplayable_position(engine))
+        return;
     if (announce_mate_or_stalemate(engine))
         return;
     // A UCI interface adjudicates repetitions itself; the engine plays on there.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -110,6 +111,15 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
     }
 }
 
+// True when the side making m would be in check after it.
+static bool leaves_king_attacked(Position& pos, Move m) {
+    const int mover = pos.side_to_move;
+    make_move(pos, m);
+    const bool attacked = in_check(pos, mover);
+    unmake_move(pos, m);
+    return attacked;
+}
+
 void uci_position(Engine& engine, const CommandWords& words, const char*) {
     const int count = words.count;
     Position& pos = engine.pos;
@@ -119,7 +129,10 @@ void uci_position(Engine& engine, const CommandWords& words, const char*) {
         char text[LINE_BUFFER_SIZE];
         snprintf(text, sizeof text, "%s %s %s %s", word_at(words, 2), word_at(words, 3),
                  word_at(words, 4), word_at(words, 5));
-        read_fen(pos, *engine.history, text);
+        // A position no search could start from is refused with the reader's message; its moves
+        // belong to it and are dropped with it.
+        if (!read_playable_fen(pos, *engine.history, text))
+            return;
     }
     int first = 1;
     while (first < count && strcmp(words.word[first], "moves"))
@@ -127,7 +140,9 @@ void uci_position(Engine& engine, const CommandWords& words, const char*) {
     int moves_made = 0;
     for (int i = first + 1; i < count; i++) {
         Move m = read_move(pos, words.word[i]);
-        if (m == 0 || !move_is_valid(pos, m)) {
+        // A move that leaves its own king attacked is as illegal as one that cannot be read: the
+        // search would take that king.
+        if (m == 0 || !move_is_valid(pos, m) || leaves_king_attacked(pos, m)) {
             print_and_log("Illegal move %s\n", words.word[i]);
             close_log();
             exit(1);

@@ -291,7 +291,7 @@ void edit_command(Engine& engine, const CommandWords&, const char*) {
 void setboard_command(Engine& engine, const CommandWords&, const char* line) {
     const char* text = strstr(line, "setboard");
     text = text ? text + strlen("setboard") : "";
-    read_fen(engine.pos, *engine.history, text);
+    read_playable_fen(engine.pos, *engine.history, text);
 }
 
 void analyze_command(Engine&, const CommandWords&, const char*) {

@@ -116,4 +116,34 @@ TEST_F(ConsoleTest, EditedPositionIsPlayedFrom) {
     EXPECT_EQ(engine.out.find("Lost hash key"), std::string::npos) << engine.out;
 }
 
+// Boards no search may start from are never searched, whichever way they were set up; the engine
+// says why and keeps answering.
+TEST_F(ConsoleTest, BoardsBeyondPlayAreNotSearched) {
+    struct Case {
+        const char* input;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Edit mode without a black king.
+        {"sd 2\nedit\n#\nKe1\nQd1\n.\ngo\nping 5\n",
+         "Illegal position (each side needs exactly one king)"},
+        // Edit mode leaves White to move with Black in check; "white" keeps it so.
+        {"sd 2\nedit\n#\nKe1\nQe2\nc\nke8\n.\nwhite\ngo\nping 5\n",
+         "Illegal position (the side not to move is in check)"},
+        // setboard refuses the board and keeps the start position: the engine then plays from it.
+        {"sd 2\nsetboard 4k3/8/8/8/8/8/8/4QK2 w - -\nping 5\n",
+         "Illegal position (the side not to move is in check): 4k3/8/8/8/8/8/8/4QK2 w - -"},
+    };
+    for (const Case& c : cases) {
+        ProgramResult r = run_quillon({}, dir, c.input);
+        EXPECT_EQ(r.status, 0) << c.input << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.input << "\n" << r.out;
+        EXPECT_EQ(r.out.find("Best move: "), std::string::npos) << c.input << "\n" << r.out;
+        EXPECT_NE(r.out.find("pong 5"), std::string::npos) << c.input << "\n" << r.out;
+    }
+    // After a refused setboard the position is still the one before it.
+    ProgramResult r = run_quillon({}, dir, "setboard 8/8/8/8/8/8/8/K7 w - -\ndisplay\n");
+    EXPECT_NE(r.out.find(START_RANK_2), std::string::npos) << r.out;
+}
+
 } // namespace

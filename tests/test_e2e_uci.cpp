@@ -277,11 +277,38 @@ TEST_F(UciTest, OptionsAndShortLinesDoNoHarm) {
 }
 
 TEST_F(UciTest, IllegalMoveInPositionEndsTheProcess) {
-    ProgramResult r = run_quillon({"-l", "quillon.log"}, dir,
-                                  "uci\nposition startpos moves e2e4 e7e5 e1e3\nisready\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.find("readyok"), std::string::npos);
-    EXPECT_NE(read_file(dir + "/quillon.log").find("Illegal move e1e3"), std::string::npos);
+    struct Case {
+        const char* position;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"position startpos moves e2e4 e7e5 e1e3", "Illegal move e1e3"},
+        // A move that leaves the mover's king in check is illegal too.
+        {"position startpos moves e2e4 f7f6 d1h5 a7a6", "Illegal move a7a6"},
+    };
+    for (const Case& c : cases) {
+        ProgramResult r = run_quillon({"-l", "quillon.log"}, dir,
+                                      std::string("uci\n") + c.position + "\nisready\n");
+        EXPECT_EQ(r.status, 1) << c.position;
+        EXPECT_EQ(r.out.find("readyok"), std::string::npos) << c.position;
+        EXPECT_NE(read_file(dir + "/quillon.log").find(c.logged), std::string::npos) << c.position;
+    }
+}
+
+// A FEN position no search could start from is refused with the reader's message, its moves
+// with it; the search then runs from the start position.
+TEST_F(UciTest, PositionBeyondPlayIsRefused) {
+    const char* fen = "4k3/8/8/8/8/8/8/4QK2 w - -";
+    ProgramResult r =
+        run_quillon({}, dir, std::string("uci\nposition fen ") + fen + " moves e1e2\ngo depth 2\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(
+        r.out.find(std::string("Illegal position (the side not to move is in check): ") + fen),
+        std::string::npos)
+        << r.out;
+    size_t at = r.out.find("bestmove ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    expect_legal_best_move("position startpos", r.out.substr(at, r.out.find('\n', at) - at));
 }
 
 } // namespace
