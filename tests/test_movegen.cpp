@@ -219,9 +219,16 @@ TEST(MoveGen, PositionsFromTextBeyondPlay) {
     EXPECT_EQ(n, 14);
     for (int i = 0; i < n; i++)
         EXPECT_EQ(move_piece(list[i]), WHITE_ROOK) << move_text(list[i], true);
-    auto no_black_king = board_from_fen("4K3/8/8/8/8/8/8/r7 b - -");
-    for (int i = 0, m = gen_all(*no_black_king->pos, list); i < m; i++)
-        EXPECT_EQ(move_piece(list[i]), BLACK_ROOK) << move_text(list[i], true);
+    // Without a king of their own, white and black pieces beside a1 (where the missing king's
+    // square rests) are no king's targets either.
+    const char* no_king[] = {"4K3/8/8/8/8/8/8/r7 b - -", "4K3/8/8/8/8/8/8/1R5r b - -",
+                             "4k3/8/8/8/8/8/1n6/7R w - -"};
+    for (const char* fen : no_king) {
+        auto b = board_from_fen(fen);
+        const int rook = b->pos->side_to_move == 0 ? WHITE_ROOK : BLACK_ROOK;
+        for (int i = 0, m = gen_all(*b->pos, list); i < m; i++)
+            EXPECT_EQ(move_piece(list[i]), rook) << fen << " " << move_text(list[i], true);
+    }
 }
 
 struct ValidCase {
