@@ -210,8 +210,7 @@ int gen_black_captures(const Position& pos, Move* list) {
     out = capture_moves<BISHOP, false, true>(pos, pos.bishops[1], BLACK_BISHOP, enemy, out);
     out = capture_moves<ROOK, false, true>(pos, pos.rooks[1], BLACK_ROOK, enemy, out);
     out = capture_moves<QUEEN, false, true>(pos, pos.queens[1], BLACK_QUEEN, enemy, out);
-    out = capture_moves<KING, false, false>(pos, square_bit[pos.king_square[1]], BLACK_KING, enemy,
-                                            out);
+    out = capture_moves<KING, false, false>(pos, own_king(pos, 1), BLACK_KING, enemy, out);
     return int(out - list);
 }
 
