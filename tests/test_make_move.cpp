@@ -118,6 +118,10 @@ TEST_F(MakeMove, SpecialMovesAndBack) {
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", "4k3/8/3P4/8/8/8/8/4K3 b - - "},
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3", "e4d3", "4k3/8/8/8/8/3p4/8/4K3 w - - "},
         {"4k3/8/8/8/pP6/8/8/4K3 b - b3", "a4b3", "4k3/8/8/8/8/1p6/8/4K3 w - - "},
+        // A pawn standing on a1 (a text may put one there) is taken like any other piece: with
+        // no en-passant square a capture on a1 is no en-passant capture.
+        {"r3k3/8/8/8/8/8/8/P3K3 b - -", "a8a1", "4k3/8/8/8/8/8/8/r3K3 w - - "},
+        {"4k3/8/8/8/8/8/1K6/p7 w - -", "b2a1", "4k3/8/8/8/8/8/8/K7 b - - "},
         // Promotions, with and without capture, to every piece.
         {"1r2k3/P7/8/8/8/8/8/4K3 w - -", "a7b8q", "1Q2k3/8/8/8/8/8/8/4K3 b - - "},
         {"1r2k3/P7/8/8/8/8/8/4K3 w - -", "a7a8n", "Nr2k3/8/8/8/8/8/8/4K3 b - - "},
