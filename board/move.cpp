@@ -117,7 +117,8 @@ void make_move(Position& pos, Move m) {
         if (type == PAWN) {
             pos.pawn_count[them]--;
             int victim = to;
-            if (to == ep) {
+            // a1 is never an en-passant square: 0 there means none.
+            if (ep != 0 && to == ep) {
                 victim = captured == WHITE_PAWN ? to + 8 : to - 8;
                 pos.board[victim] = 0;
                 clear_rotated(pos, victim);
@@ -227,7 +228,7 @@ void unmake_move(Position& pos, Move m) {
         if (type == PAWN) {
             pos.pawn_count[them]++;
             int victim = to;
-            if (to == current_ep(pos)) {
+            if (current_ep(pos) != 0 && to == current_ep(pos)) {
                 victim = captured == WHITE_PAWN ? to + 8 : to - 8;
                 pos.board[victim] = captured;
                 pos.board[to] = 0;
