@@ -285,6 +285,15 @@ TEST_F(UciTest, IllegalMoveInPositionEndsTheProcess) {
         {"position startpos moves e2e4 e7e5 e1e3", "Illegal move e1e3"},
         // A move that leaves the mover's king in check is illegal too.
         {"position startpos moves e2e4 f7f6 d1h5 a7a6", "Illegal move a7a6"},
+        // Words the board cannot play although their piece stands on the origin or the square is
+        // empty: an empty origin, the other side's piece, a capture of an own piece, a promotion
+        // letter for a knight or for a pawn short of the last rank.
+        {"position startpos moves e2e4 e2e3", "Illegal move e2e3"},
+        {"position startpos moves e7e5", "Illegal move e7e5"},
+        {"position startpos moves g1e2", "Illegal move g1e2"},
+        {"position fen 4k3/8/8/8/8/8/8/3QK3 w - - moves e1d1", "Illegal move e1d1"},
+        {"position startpos moves g1f3q", "Illegal move g1f3q"},
+        {"position startpos moves e2e4q", "Illegal move e2e4q"},
     };
     for (const Case& c : cases) {
         ProgramResult r = run_quillon({"-l", "quillon.log"}, dir,
