@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/attacks.h"
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -13,6 +12,7 @@
 #include "driver/output.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
+#include "search/ordering.h"
 #include "search/timing.h"
 
 constexpr int MEGABYTE = 1048576;
@@ -111,15 +111,6 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
     }
 }
 
-// True when the side making m would be in check after it.
-static bool leaves_king_attacked(Position& pos, Move m) {
-    const int mover = pos.side_to_move;
-    make_move(pos, m);
-    const bool attacked = in_check(pos, mover);
-    unmake_move(pos, m);
-    return attacked;
-}
-
 void uci_position(Engine& engine, const CommandWords& words, const char*) {
     const int count = words.count;
     Position& pos = engine.pos;
@@ -140,9 +131,11 @@ void uci_position(Engine& engine, const CommandWords& words, const char*) {
     int moves_made = 0;
     for (int i = first + 1; i < count; i++) {
         Move m = read_move(pos, words.word[i]);
-        // A move that leaves its own king attacked is as illegal as one that cannot be read: the
-        // search would take that king.
-        if (m == 0 || !move_is_valid(pos, m) || leaves_king_attacked(pos, m)) {
+        // Only a legal move is made. move_is_valid alone lets through words make_move cannot
+        // play (an empty origin, the other side's piece, a capture of an own piece, a promotion
+        // letter where none fits), and a move that leaves its own king attacked would have the
+        // search take that king.
+        if (m == 0 || !move_is_valid(pos, m) || !is_legal_move(engine, m)) {
             print_and_log("Illegal move %s\n", words.word[i]);
             close_log();
             exit(1);
