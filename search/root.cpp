@@ -262,8 +262,11 @@ void think(Engine& engine) {
     Move easy_move = 0;
     int v = 0;
     int last_score = 0;
+    // The first iteration runs whatever the depth limit: it builds the root move list, and
+    // without it the answer would be the move of an earlier search.
     for (search.iteration_depth = ONE_PLY;
-         search.iteration_depth <= options.max_depth && !search.stop_search;
+         (search.iteration_depth <= options.max_depth || search.iteration_depth == ONE_PLY) &&
+         !search.stop_search;
          search.iteration_depth += ONE_PLY) {
         search.tb_min_depth = 4 * ONE_PLY;
         search.quiesce_limit = (search.iteration_depth / ONE_PLY) / 4 + 5;
