@@ -31,8 +31,11 @@ PlayingLevel playing_level = {LEVEL_COUNT, 0};
 uint32_t wall_clock() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t ms = uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
-    return uint32_t(ms) / 10;
+    return tick_centiseconds(uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000);
+}
+
+uint32_t tick_centiseconds(uint64_t ms) {
+    return uint32_t(ms / 10);
 }
 
 uint32_t cpu_time() {

@@ -138,6 +138,25 @@ TEST(CheckTime, UciStatusLineAtMostEveryThreeSeconds) {
     EXPECT_EQ(search.stop_search, 0);
 }
 
+TEST(Clocks, CentisecondsStayContinuousAcrossTheWrapOfTheMillisecondTick) {
+    // A search started just before the tick passes 2^32 milliseconds (49.7 days of uptime) has
+    // run for 2 centiseconds, not for the whole range of the count.
+    const uint64_t wrap = uint64_t(1) << 32;
+    struct Case {
+        uint64_t start_ms, now_ms;
+        uint32_t elapsed;
+    } cases[] = {
+        {wrap - 5, wrap + 15, 2},
+        {wrap - 10, wrap, 1},
+        {wrap - 1, wrap + 123456, 12346},
+        {10 * wrap - 100, 10 * wrap + 900, 100},
+        {1000, 1999, 99},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tick_centiseconds(c.now_ms) - tick_centiseconds(c.start_ms), c.elapsed)
+            << c.start_ms << " " << c.now_ms;
+}
+
 TEST(Clocks, ElapsedAndNodesPerSecond) {
     reset_search_state();
     search.search_start = wall_clock() - 400;
