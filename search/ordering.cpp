@@ -38,9 +38,11 @@ static int room_at(int start, int n) {
 }
 
 // Killers are quiet moves: one is tried only while its target is empty and it can be played.
+// Below a null move a ply has the other side to move, so the killer must also be a move of the
+// side to move: move_is_valid only asks whether its piece stands on its origin.
 static bool killer_is_playable(const Position& pos, Move killer, Move hash_move) {
     return killer != 0 && killer != hash_move && pos.board[move_to(killer)] == 0 &&
-           move_is_valid(pos, killer);
+           piece_colour(move_piece(killer)) == pos.side_to_move && move_is_valid(pos, killer);
 }
 
 static Move start_evasions(Engine& engine, int ply, MovePicker& picker) {

@@ -180,6 +180,28 @@ TEST_F(OrderingTest, InvalidHashMoveAndKillersAreNotHandedOut) {
     EXPECT_EQ(picked.size(), generated_moves(pos()).size());
 }
 
+TEST_F(OrderingTest, KillersOfTheOtherSideAreNotHandedOut) {
+    // Below a null move the same ply has the other side to move, so a killer can be a move of
+    // the side not to move whose piece still stands on its origin. Made, it would move a black
+    // piece on White's turn.
+    set_fen(PICKER_FEN);
+    const int ply = 3;
+    const Move black_moves[] = {make_move_word(square_of("d5"), E3, BLACK_KNIGHT),
+                                make_move_word(H8, G8, BLACK_KING),
+                                make_move_word(square_of("f7"), square_of("f6"), BLACK_PAWN)};
+    for (Move killer : black_moves) {
+        stack().ply_in_check[ply] = 0;
+        stack().move_stack_start[ply] = 0;
+        stack().current_move[ply] = 0;
+        stack().hash_move[ply] = 0;
+        stack().killer1[ply] = killer;
+        stack().killer2[ply] = killer;
+        std::vector<Move> picked = picked_moves(*engine, ply);
+        EXPECT_EQ(index_of(picked, killer), -1) << move_text(killer, true);
+        EXPECT_EQ(picked.size(), generated_moves(pos()).size()) << move_text(killer, true);
+    }
+}
+
 TEST_F(OrderingTest, RecaptureComesFirstAmongEqualCaptures) {
     // The knight on d4 can take an unguarded pawn on b5 or on f5; both score 100.
     set_fen("7k/8/8/1p3p2/3N4/8/8/K7 w - - 0 1");
