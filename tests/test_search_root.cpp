@@ -289,3 +289,41 @@ TEST_F(RootTest, DepthLimitBelowOnePlyStillSearchesTheFirstIteration) {
         EXPECT_EQ(search.iteration_depth, 2 * ONE_PLY) << "limit " << max_depth;
     }
 }
+
+TEST_F(RootTest, SearchesAlongRandomGamesKeepTheBoardSound) {
+    // Positions from random games, with promotions, castling and en passant on the way, each
+    // searched a few plies deep: null moves, killers of other positions and hash moves all get
+    // their chance to hand the search a move it cannot play. The checked build verifies the
+    // board after every make and take-back.
+    const char* starts[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        KIWIPETE,
+        "8/2PPPP2/8/2k2K2/8/8/2pppp2/8 w - - 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+    };
+    reset_random();
+    for (int game = 0; game < 8; game++) {
+        set_fen(starts[game % 4]);
+        clear_hash();
+        clear_move_ordering(*engine);
+        for (int ply = 0; ply < 100; ply++) {
+            Move list[MAX_MOVES];
+            int n = gen_all(pos(), list);
+            std::vector<Move> legal;
+            for (int i = 0; i < n; i++)
+                if (is_legal_move(*engine, list[i]))
+                    legal.push_back(list[i]);
+            if (legal.empty() || is_draw_by_rule(pos()))
+                break;
+            if (random32() % 5 == 0) {
+                Position before = pos();
+                options.max_depth = int(2 + random32() % 3) * ONE_PLY;
+                search.random_range = random32() % 3 == 0 ? 30 : 0;
+                think(*engine);
+                ASSERT_TRUE(same_position(before, pos())) << fen_text(pos());
+                ASSERT_TRUE(is_legal_move(*engine, engine->best_move)) << fen_text(pos());
+            }
+            ASSERT_TRUE(push_game_move(pos(), *engine->history, legal[random32() % legal.size()]));
+        }
+    }
+}
