@@ -293,6 +293,9 @@ TEST_F(UciTest, IllegalMoveInPositionEndsTheProcess) {
         {"position startpos moves g1e2", "Illegal move g1e2"},
         {"position fen 4k3/8/8/8/8/8/8/3QK3 w - - moves e1d1", "Illegal move e1d1"},
         {"position startpos moves g1f3q", "Illegal move g1f3q"},
+        // A rook taking its own pawn and a knight jump that is no knight move.
+        {"position startpos moves a1a2", "Illegal move a1a2"},
+        {"position startpos moves g1g3", "Illegal move g1g3"},
         {"position startpos moves e2e4q", "Illegal move e2e4q"},
     };
     for (const Case& c : cases) {
