@@ -213,7 +213,7 @@ void uci_go(Engine& engine, const CommandWords& words, const char*) {
             search.moves_to_go = atoi(value);
             i++;
         } else if (!strcmp(w, "depth")) {
-            options.max_depth = ONE_PLY * atoi(value);
+            options.max_depth = depth_from_plies_text(value);
             i++;
         } else if (!strcmp(w, "nodes") || !strcmp(w, "mate")) {
             print_and_log("FIXME go ... %s\n", w);

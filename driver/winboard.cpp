@@ -274,8 +274,8 @@ void otim_command(Engine&, const CommandWords& words, const char*) {
 
 // "sd 0" puts the 64-ply limit back.
 void depth_command(Engine&, const CommandWords& words, const char*) {
-    const int plies = atoi(words.word[1]);
-    options.max_depth = plies == 0 ? DEFAULT_MAX_DEPTH : ONE_PLY * plies;
+    const int depth = depth_from_plies_text(words.word[1]);
+    options.max_depth = depth == 0 ? DEFAULT_MAX_DEPTH : depth;
 }
 
 void st_command(Engine&, const CommandWords& words, const char*) {

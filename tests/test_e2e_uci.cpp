@@ -265,6 +265,11 @@ TEST_F(UciTest, OptionsAndShortLinesDoNoHarm) {
     send("position startpos moves");
     send("go depth 2");
     expect_line("bestmove", 10000);
+    // Depths past what the count of twelfths holds.
+    send("go depth -2147483648");
+    expect_line("bestmove", 10000);
+    send("go depth 99999999999 movetime 50");
+    expect_line("bestmove", 10000);
     send("stop");
     send("ponderhit");
     send("isready");

@@ -339,6 +339,23 @@ TEST_F(WinboardTest, ShortCommandsDoNoHarm) {
     EXPECT_EQ(quit(), 0);
 }
 
+// Depths and move times past what their counts hold stay limits; the engine still moves.
+TEST_F(WinboardTest, HugeAndNegativeLimitsDoNoHarm) {
+    for (const char* limit : {"sd -2147483648", "sd 2147483647", "depth 99999999999", "sd -1",
+                              "st 2147483647", "st -5"}) {
+        start_winboard();
+        Referee r;
+        referee_start(r);
+        send(limit);
+        send("st 1");
+        send("sd 2");
+        send(limit);
+        send("go");
+        expect_engine_move(r, 20000);
+        EXPECT_EQ(quit(), 0) << limit;
+    }
+}
+
 TEST_F(WinboardTest, RatingSetsTheDrawScore) {
     start_winboard();
     send("rating 2600 2400");
