@@ -279,8 +279,12 @@ void depth_command(Engine&, const CommandWords& words, const char*) {
 }
 
 void st_command(Engine&, const CommandWords& words, const char*) {
-    const int seconds = atoi(words.word[1]);
-    search.fixed_move_time = seconds > 0 ? uint32_t(seconds) * 100 : 0;
+    const long long seconds = strtoll(words.word[1], nullptr, 10);
+    // A time past what the centisecond count holds is as good as no end.
+    constexpr long long LONGEST_SECONDS = UINT32_MAX / 100;
+    search.fixed_move_time = seconds <= 0                ? 0
+                             : seconds > LONGEST_SECONDS ? UINT32_MAX
+                                                         : uint32_t(seconds * 100);
 }
 
 void edit_command(Engine& engine, const CommandWords&, const char*) {
