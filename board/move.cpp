@@ -298,7 +298,12 @@ Move pop_game_move(Position& pos, GameHistory& game) {
     // A position set up since the last move has nothing on its stacks to take back.
     if (game.move_count <= 0 || pos.castling <= 0)
         return 0;
-    Move m = game.moves[--game.move_count];
+    // Once the side to move has been set by hand, the last move may belong to the side now to
+    // move; taking it back would give the piece to the other side.
+    Move m = game.moves[game.move_count - 1];
+    if (piece_colour(move_piece(m)) == pos.side_to_move)
+        return 0;
+    game.move_count--;
     unmake_move(pos, m);
     return m;
 }

@@ -45,6 +45,10 @@ TEST_F(ConsoleTest, CommandsAnswerAtTheConsole) {
         {"Nf3\n", {"Unknown command, Nf3"}, {}},
         {"black\ndisplay\n", {"(0) Black to move:"}, {}},
         {"force\ne2e4\nundo\ndisplay\n", {"(0) White to move:", START_RANK_2}, {}},
+        // Side to move set by hand: the last move stays, it is not the other side's to undo.
+        {"force\ne2e4\nwhite\nundo\ndisplay\n",
+         {"(1) White to move:", "    4 |   |   |   |   | P |   |   |   |"},
+         {}},
         {"force\ne2e4\ndisplay\n",
          {"(1) Black to move:", "    4 |   |   |   |   | P |   |   |   |"},
          {"Invalid move"}},

@@ -319,7 +319,19 @@ TEST_F(MakeMove, GameMoveList) {
     EXPECT_EQ(game.move_count, 0);
     EXPECT_TRUE(same_record(pos, before));
 
+    // With the side to move set by hand to the side that made the last move, that move is not
+    // the other side's to take back.
+    ASSERT_TRUE(push("e2e4"));
+    pos.side_to_move = WHITE_SIDE;
+    pos.key_stack[pos.key] = compute_key(pos);
+    std::memcpy(&before, &pos, sizeof before);
+    EXPECT_EQ(pop_game_move(pos, game), 0u);
+    EXPECT_EQ(game.move_count, 1);
+    EXPECT_TRUE(same_record(pos, before));
+
     // A game recorded before the position was set up again has nothing to take back.
+    game.move_count = 0;
+    set(START_FEN);
     ASSERT_TRUE(push("e2e4"));
     int board[64] = {};
     board[E1] = WHITE_KING;
