@@ -1,5 +1,7 @@
 #include "driver/winboard.h"
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -153,14 +155,16 @@ void level_command(Engine&, const CommandWords&, const char* line) {
     int moves = 0, increment = 0;
     char base[32] = "";
     sscanf(line, "%*s %d %31s %d", &moves, base, &increment);
-    int seconds;
     const char* colon = strchr(base, ':');
-    if (colon)
-        seconds = atoi(base) * 60 + atoi(colon + 1);
-    else
-        seconds = atoi(base) * 60;
+    // Counted in 64 bits and kept within an int, so a base of millions of minutes cannot overflow.
+    const long long minutes = std::clamp(strtoll(base, nullptr, 10), (long long)(INT_MIN / 60),
+                                         (long long)(INT_MAX / 60));
+    const long long extra =
+        colon ? std::clamp(strtoll(colon + 1, nullptr, 10), (long long)INT_MIN, (long long)INT_MAX)
+              : 0;
     options.control_moves = moves;
-    options.control_seconds = seconds;
+    options.control_seconds =
+        int(std::clamp(minutes * 60 + extra, (long long)INT_MIN, (long long)INT_MAX));
     search.increment[WHITE_SIDE] = search.increment[BLACK_SIDE] = increment;
 }
 

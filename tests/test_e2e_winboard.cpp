@@ -341,8 +341,9 @@ TEST_F(WinboardTest, ShortCommandsDoNoHarm) {
 
 // Depths and move times past what their counts hold stay limits; the engine still moves.
 TEST_F(WinboardTest, HugeAndNegativeLimitsDoNoHarm) {
-    for (const char* limit : {"sd -2147483648", "sd 2147483647", "depth 99999999999", "sd -1",
-                              "st 2147483647", "st -5"}) {
+    for (const char* limit :
+         {"sd -2147483648", "sd 2147483647", "depth 99999999999", "sd -1", "st 2147483647", "st -5",
+          "level 40 2147483647 0", "level 0 -2147483648 0", "level 0 35791394:2147483647 0"}) {
         start_winboard();
         Referee r;
         referee_start(r);
