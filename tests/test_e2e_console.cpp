@@ -45,6 +45,9 @@ TEST_F(ConsoleTest, CommandsAnswerAtTheConsole) {
         {"Nf3\n", {"Unknown command, Nf3"}, {}},
         {"black\ndisplay\n", {"(0) Black to move:"}, {}},
         {"force\ne2e4\nundo\ndisplay\n", {"(0) White to move:", START_RANK_2}, {}},
+        // A negative depth after an undo: the answer is a legal move of this board, not one
+        // of the search before the undo.
+        {"sd 1\ne2e4\nundo\nsd -1\ngo\n", {"Best move: "}, {"Illegal move"}},
         // Side to move set by hand: the last move stays, it is not the other side's to undo.
         {"force\ne2e4\nwhite\nundo\ndisplay\n",
          {"(1) White to move:", "    4 |   |   |   |   | P |   |   |   |"},
