@@ -304,6 +304,10 @@ void think(Engine& engine) {
             break;
         }
         last_score = v;
+        // A root without moves (none legal, or none of them among the searchmoves) has nothing
+        // deeper to search, and a search that visits no node never looks at its input.
+        if (engine.root_move_count == 0)
+            break;
         // In test-suite mode the solution check (check_test_solution(1)) is called here.
 
         if (abs(v) > MATE_THRESHOLD && !driver.analyse_mode)

@@ -133,6 +133,19 @@ TEST_F(UciTest, SearchmovesRestrictsTheRoot) {
     EXPECT_EQ(second_word(expect_line("bestmove")), "a2a3") << engine.out;
 }
 
+// With no legal move among the searchmoves the root has nothing to search; a deep analysis of it
+// must still hear its stop.
+TEST_F(UciTest, AnalysisOfAnEmptyRootHearsItsStop) {
+    start();
+    send("uci");
+    send("position startpos");
+    send("go depth 100000000 infinite searchmoves a1a5");
+    send("stop");
+    expect_line("bestmove", 10000);
+    send("isready");
+    expect_line("readyok");
+}
+
 TEST_F(UciTest, FinishedGamesStillGetOneBestMoveLine) {
     const char* positions[] = {
         // mated, stalemated
