@@ -210,6 +210,12 @@ void report_move(Engine& engine) {
 
 void ponder(Engine& engine) {
     Position& pos = engine.pos;
+    // Edit mode or white/black may have changed the board since the engine's move; a board no
+    // search may start from is not pondered on (the next move request reports it).
+    if (position_problem(pos)) {
+        driver.ponder_blocked = 1;
+        return;
+    }
     if (announce_mate_or_stalemate(engine)) {
         fflush(stdout);
         return;

@@ -48,6 +48,8 @@ TEST_F(ConsoleTest, CommandsAnswerAtTheConsole) {
         // A negative depth after an undo: the answer is a legal move of this board, not one
         // of the search before the undo.
         {"sd 1\ne2e4\nundo\nsd -1\ngo\n", {"Best move: "}, {"Illegal move"}},
+        // A board edited after the engine's move, with a second white king: not pondered on.
+        {"sd 1\ngo\nedit\nkg6\n.\n", {"Best move: ", "Edit> "}, {}},
         // Side to move set by hand: the last move stays, it is not the other side's to undo.
         {"force\ne2e4\nwhite\nundo\ndisplay\n",
          {"(1) White to move:", "    4 |   |   |   |   | P |   |   |   |"},
