@@ -328,6 +328,61 @@ TEST_F(WinboardTest, PredictedMoveReusesThePonderSearchWhenItRanLongEnough) {
     }
 }
 
+// A predicted move that came once leaves its mark; a later search for another position (the
+// engine switched sides, a move taken back, a new board) must not play the ponder result of the
+// position the engine pondered on.
+TEST_F(WinboardTest, PonderResultOfAnotherPositionIsNeverPlayed) {
+    struct Case {
+        std::vector<std::string> lines; // sent after the engine has pondered again, before "go"
+        int undo;                       // plies these lines take back
+        const char* fen;                // the board they set up, or nullptr
+    };
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    const Case cases[] = {
+        {{"force"}, 0, nullptr},
+        {{"force", "undo"}, 1, nullptr},
+        {{"force", "undo", "undo"}, 2, nullptr},
+        {{"force", std::string("setboard ") + fen}, 0, fen},
+    };
+    for (const Case& c : cases) {
+        start_winboard({});
+        send("post");
+        send("level 40 5 0");
+        send("time 1000");
+        send("otim 1000");
+        Referee r;
+        referee_start(r);
+        std::string reply = "e2e4";
+        // The first prediction that comes true sets the mark; the engine then ponders again.
+        for (int move = 0; move < 2; move++) {
+            referee_play(r, referee_find_move(r, reply));
+            send(reply);
+            expect_engine_move(r);
+            const std::string hint = expect_line("Hint: ").substr(6);
+            reply = move_text(read_move(r.pos, hint.c_str()), true);
+            ASSERT_NE(referee_find_move(r, reply), 0u) << hint;
+            lines_within(800);
+        }
+        std::string setup;
+        for (const std::string& line : c.lines) {
+            send(line);
+            setup += line + "; ";
+        }
+        Referee now;
+        referee_start(now, c.fen);
+        if (!c.fen)
+            for (size_t i = 0; i + c.undo < r.moves.size(); i++)
+                referee_play(now, referee_find_move(now, r.moves[i]));
+        send("go");
+        expect_engine_move(now);
+        send("ping 1");
+        expect_line("pong 1");
+        EXPECT_NE(log_text().find("Predicted move!!"), std::string::npos) << setup;
+        EXPECT_EQ(quit(), 0) << setup;
+        remove((dir + "/quillon.log").c_str());
+    }
+}
+
 TEST_F(WinboardTest, ShortCommandsDoNoHarm) {
     start_winboard();
     for (const char* line : {"protover", "ping", "name", "rating", "rating 2400", "result", "level",
