@@ -87,9 +87,11 @@ static bool last_iteration_failed_low(const Engine& engine) {
 }
 
 // The ponder search on the predicted move may stand for this move's search when the opponent
-// played the prediction late enough and the search was not in trouble.
+// played the prediction late enough and the search was not in trouble. The mark of a hit outlives
+// the move it was for (force, undo, setboard), so the result must also answer this very position.
 static bool ponder_result_is_usable(const Engine& engine) {
-    return driver.ponder_hit && options.ponder_enabled && search.fixed_move_time == 0 &&
+    return driver.ponder_hit && search.ponder_key == current_key(engine.pos) &&
+           options.ponder_enabled && search.fixed_move_time == 0 &&
            search.time_allotted / 2 <= search.ponder_elapsed &&
            search.ponder_score + 5 > search.previous_score && !last_iteration_failed_low(engine);
 }
@@ -225,6 +227,7 @@ void ponder(Engine& engine) {
     search.time_allotted = UNLIMITED_TIME;
     driver.pondering = 1;
     search.next_ponder_move = 0;
+    search.ponder_key = 0;
 
     if (search.ponder_move == 0) {
         int alpha = -MATE_SCORE;
@@ -245,8 +248,10 @@ void ponder(Engine& engine) {
             print_always("Hint: %s\n", move_to_san(pos, predicted));
         print_and_log("Pondering: %s\n", move_to_san(pos, predicted));
         make_move(pos, predicted);
-        if (count_legal_moves(pos) != 0)
+        if (count_legal_moves(pos) != 0) {
+            search.ponder_key = current_key(pos);
             think(engine);
+        }
         unmake_move(pos, predicted);
         search.next_ponder_move = search.ponder_move;
         search.ponder_move = predicted;

@@ -92,6 +92,7 @@ void clear_search_memory(Engine& engine) {
     search.previous_score = 0;
     search.ponder_score = 0;
     search.ponder_move = 0;
+    search.ponder_key = 0;
     driver.ponder_hit = 0;
 }
 

@@ -154,6 +154,8 @@ struct SearchState {
     Move next_ponder_move;
     int ponder_score;
     uint32_t ponder_elapsed;
+    // key of the position the ponder result answers (after the predicted move); 0: none
+    uint64_t ponder_key;
     int previous_score;
     int tt_age;
     // tablebase statistics of this search
