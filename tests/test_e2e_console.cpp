@@ -69,6 +69,30 @@ TEST_F(ConsoleTest, CommandsAnswerAtTheConsole) {
     }
 }
 
+// A refused move shows the board, then the invalid-move report with the board once more; a
+// refused "ponder" move says why in between, and the board still comes twice in all.
+TEST_F(ConsoleTest, RefusedMovesShowTheBoardTwice) {
+    struct Case {
+        const char* input;
+        std::vector<const char*> lines; // in this order, after the echo of the input
+    };
+    const Case cases[] = {
+        {"e2e5\n", {"Invalid move: e2-e5"}},
+        {"ponder e2e5\n", {"Cannot accept e2e5", "Invalid move: e2-e5"}},
+        {"ponder Nf6\n", {"Cannot accept Nf6", "Invalid move: Nomove"}},
+    };
+    for (const Case& c : cases) {
+        ProgramResult r = run_quillon({"-d"}, dir, c.input);
+        EXPECT_EQ(r.status, 0) << c.input;
+        EXPECT_EQ(count_of(r.out, "(0) White to move:"), 2) << c.input << "\n" << r.out;
+        size_t at = r.out.find("[");
+        for (const char* line : c.lines) {
+            at = r.out.find(std::string(line) + "\n", at);
+            EXPECT_NE(at, std::string::npos) << c.input << line << "\n" << r.out;
+        }
+    }
+}
+
 TEST_F(ConsoleTest, EditModeSetsUpPositions) {
     struct Case {
         const char* input;
