@@ -59,9 +59,8 @@ static void print_illegal_move_reply(Move m, const char* text) {
     fflush(stdout);
 }
 
-// The diagram, then "Invalid move" with the diagram once more before it.
+// "Invalid move" with the diagram before it.
 static void report_invalid_move(Engine& engine, Move m) {
-    print_diagram_and_log(engine);
     print_diagram_and_log(engine);
     print_and_log("Invalid move: %s\n", move_text(m, driver.protocol == PROTOCOL_UCI));
 }
@@ -80,6 +79,7 @@ void move_command(Engine& engine, const CommandWords& words, const char*) {
             driver.search_requested = 1;
         return;
     }
+    print_diagram_and_log(engine);
     report_invalid_move(engine, m);
     if (driver.protocol == PROTOCOL_WINBOARD)
         print_illegal_move_reply(m, text);
