@@ -340,6 +340,8 @@ TEST_F(WinboardTest, PonderResultOfAnotherPositionIsNeverPlayed) {
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
     const Case cases[] = {
         {{"force"}, 0, nullptr},
+        // go on the opponent's turn, without force: the engine takes over the other side.
+        {{"time 1000"}, 0, nullptr},
         {{"force", "undo"}, 1, nullptr},
         {{"force", "undo", "undo"}, 2, nullptr},
         {{"force", std::string("setboard ") + fen}, 0, fen},
