@@ -110,6 +110,20 @@ static Move read_pawn_san(const Position& pos, const char* text, int len, int pr
 }
 
 // Keeps the candidates on the file or rank a disambiguation character names.
+// The knights, bishops, rooks or queens (kind) of the colour that attack square to.
+static Bitboard pieces_attacking(const Position& pos, int kind, int colour, int to) {
+    switch (kind) {
+    case KNIGHT:
+        return knight_attacks[to] & pos.knights[colour];
+    case BISHOP:
+        return bishop_attack(pos, to) & pos.bishops[colour];
+    case ROOK:
+        return rook_attack(pos, to) & pos.rooks[colour];
+    default:
+        return queen_attack(pos, to) & pos.queens[colour];
+    }
+}
+
 static Bitboard narrow_candidates(Bitboard candidates, char c) {
     if (is_file_letter(c))
         return candidates & file_mask[c - 'a'];
@@ -145,21 +159,7 @@ static Move read_piece_san(Position& pos, const char* text, int len) {
     const int code = colour_flag(us) | kind;
     if (kind == KING)
         return make_move_word(pos.king_square[us], to, code, pos.board[to]);
-    Bitboard candidates;
-    switch (kind) {
-    case KNIGHT:
-        candidates = knight_attacks[to] & pos.knights[us];
-        break;
-    case BISHOP:
-        candidates = bishop_attack(pos, to) & pos.bishops[us];
-        break;
-    case ROOK:
-        candidates = rook_attack(pos, to) & pos.rooks[us];
-        break;
-    default:
-        candidates = queen_attack(pos, to) & pos.queens[us];
-        break;
-    }
+    Bitboard candidates = pieces_attacking(pos, kind, us, to);
     if (!candidates)
         return 0;
     if (bit_count(candidates) > 1 && len >= 4)
@@ -319,21 +319,7 @@ const char* move_to_san(Position& pos, Move m) {
             *out++ = " PNBRQK"[kind];
         if (kind >= KNIGHT && kind <= QUEEN) {
             const int colour = piece_colour(piece);
-            Bitboard same;
-            switch (kind) {
-            case KNIGHT:
-                same = knight_attacks[to] & pos.knights[colour];
-                break;
-            case BISHOP:
-                same = bishop_attack(pos, to) & pos.bishops[colour];
-                break;
-            case ROOK:
-                same = rook_attack(pos, to) & pos.rooks[colour];
-                break;
-            default:
-                same = queen_attack(pos, to) & pos.queens[colour];
-                break;
-            }
+            Bitboard same = pieces_attacking(pos, kind, colour, to);
             if (bit_count(same) > 1) {
                 if (bit_count(same & file_mask[from]) > 1) {
                     if (bit_count(same & rank_mask[from]) > 1)
