@@ -42,6 +42,23 @@ bool read_input_line() {
     return true;
 }
 
+// The loop's own look at the input: a line already waiting becomes the pending line, whole. The
+// answers the poll gives while a search runs are not for an idle engine: an idle "draw" must be
+// answered at once, not noted for after a move, and "." has no search to report on. At the
+// console the line stays in the input for the prompt and the blocking read. Returns 1 when a line
+// was left pending.
+static int take_waiting_line() {
+    if (driver.protocol == PROTOCOL_CONSOLE || driver.has_pending_line || !input_is_waiting())
+        return 0;
+    if (!read_input_line())
+        return 0;
+    if (!driver.pending_line[0]) {
+        driver.has_pending_line = 0;
+        return 0;
+    }
+    return 1;
+}
+
 // A move is due, an analysis was asked for, or the engine may ponder.
 static void think(Engine& engine) {
     if (driver.protocol != PROTOCOL_WINBOARD)
@@ -75,7 +92,7 @@ void main_loop(Engine& engine) {
     while (!feof(stdin)) {
         // 1. A line that arrived while busy cancels a requested move; in UCI the "go" still
         // owes its best-move line, so the search starts and stops at once for the line.
-        const int got_line = poll_input(engine);
+        const int got_line = take_waiting_line();
         if (got_line && uci_search_is_due()) {
             think(engine);
             continue;
@@ -87,7 +104,8 @@ void main_loop(Engine& engine) {
             continue;
         }
         // 2. Idle: carry out a pending line, ponder, or wait for input.
-        if (!driver.force_mode && poll_input(engine) == 0 && !driver.has_pending_line &&
+        if (!driver.force_mode && take_waiting_line() == 0 && !driver.has_pending_line &&
+            !(driver.protocol == PROTOCOL_CONSOLE && input_is_waiting()) &&
             options.ponder_enabled && !driver.ponder_blocked) {
             think(engine);
             continue;

@@ -515,6 +515,9 @@ TEST_F(GameEndTest, ResignationNeedsThreeLostSearchesAndTheOpponentsTime) {
 TEST_F(GameEndTest, DrawOfferedAfterThreeEvenSearchesWithLittleMaterial) {
     const char* fen = "8/8/3k4/8/8/3K4/8/8 w - - 0 1";
     start_winboard();
+    // No pondering: a "draw" that reaches a ponder search is forgotten, and this test asks for
+    // the idle engine's answer.
+    send("easy");
     send("force");
     send(std::string("setboard ") + fen);
     send("sd 3");
