@@ -90,16 +90,11 @@ static void think(Engine& engine) {
 
 void main_loop(Engine& engine) {
     while (!feof(stdin)) {
-        // 1. A line that arrived while busy cancels a requested move; in UCI the "go" still
-        // owes its best-move line, so the search starts and stops at once for the line.
-        const int got_line = take_waiting_line();
-        if (got_line && uci_search_is_due()) {
-            think(engine);
-            continue;
-        }
-        if (got_line)
-            driver.search_requested = 0;
-        else if (driver.search_requested) {
+        // 1. A requested move (or a UCI ponder search) is searched even when a line is already
+        // waiting: the search's first poll stops it for that line, just as if the line had come a
+        // moment later, so no move request is ever dropped (a WinBoard "?" or "ping" right after
+        // the opponent's move must still get the engine's move, and every UCI "go" its line).
+        if (driver.search_requested || uci_search_is_due()) {
             think(engine);
             continue;
         }

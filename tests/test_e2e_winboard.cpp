@@ -283,9 +283,14 @@ TEST_F(WinboardTest, LevelAndTimeDecideTheBudget) {
             send(line);
         send("otim 1000");
         send("e2e4");
-        lines_within(200);
-        send("?");
-        expect_line("move ", 3000);
+        // A short budget may already be spent within the wait; otherwise "?" asks for the move.
+        bool moved = false;
+        for (const std::string& line : lines_within(200))
+            moved = moved || line.rfind("move ", 0) == 0;
+        if (!moved) {
+            send("?");
+            expect_line("move ", 3000);
+        }
         EXPECT_EQ(count_of(log_text(), c.allocated), before + 1) << c.settings[0] << "\n"
                                                                  << log_text();
     }
@@ -296,14 +301,14 @@ TEST_F(WinboardTest, PredictedMoveReusesThePonderSearchWhenItRanLongEnough) {
         int wait_ms; // how long the engine ponders before the predicted move comes
         bool reused;
     };
-    // 40 moves in 5 minutes with 10 s left gives 25 centiseconds; the ponder search stands for
-    // the move once it has run for half of that.
+    // 40 moves in 5 minutes with 40 s left gives 100 centiseconds; the ponder search stands for
+    // the move once it has run for half of that (a margin wide enough for a busy machine).
     for (const Case& c : {Case{800, true}, Case{0, false}}) {
         start_winboard({});
         send("post");
         send("level 40 5 0");
-        send("time 1000");
-        send("otim 1000");
+        send("time 4000");
+        send("otim 4000");
         Referee r;
         referee_start(r);
         referee_play(r, referee_find_move(r, "e2e4"));
@@ -315,7 +320,7 @@ TEST_F(WinboardTest, PredictedMoveReusesThePonderSearchWhenItRanLongEnough) {
         lines_within(c.wait_ms);
         const std::string coordinates = move_text(predicted, true);
         referee_play(r, referee_find_move(r, coordinates));
-        send("time 1000");
+        send("time 4000");
         send(coordinates);
         expect_engine_move(r);
         send("ping 1");
