@@ -19,8 +19,14 @@ constexpr int ROOT_DEPTH_BONUS = 3;
 constexpr int MATE_SCORE = 32767;
 constexpr int MATE_THRESHOLD = 30000;
 
-// Alpha-beta nodes between two looks at the clock and the input.
+// Alpha-beta nodes between two looks at the clock and the input. Checked builds validate the
+// whole position after every make and take-back and search many times slower per node; they look
+// more often, so that they answer and keep to the clock as quickly as the release build.
+#ifdef QUILLON_CHECKED
+constexpr int POLL_INTERVAL = 1000;
+#else
 constexpr int POLL_INTERVAL = 8000;
+#endif
 
 // The shared move stack holds this many moves for all plies of the current line. The array
 // itself has MAX_MOVES spare slots so that a generator may write a full list past the end;
