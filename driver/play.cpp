@@ -27,7 +27,6 @@ constexpr uint32_t RESIGN_MIN_OPPONENT_CLOCK = 200;
 static int total_piece_units(const Position& pos);
 static bool refuse_unplayable_position(Engine& engine);
 static bool announce_mate_or_stalemate(Engine& engine);
-static bool ponder_result_is_usable(const Engine& engine);
 static bool last_iteration_failed_low(const Engine& engine);
 static void count_resign_and_draw(Engine& engine);
 static Move first_legal_move(Position& pos);
@@ -89,7 +88,7 @@ static bool last_iteration_failed_low(const Engine& engine) {
 // The ponder search on the predicted move may stand for this move's search when the opponent
 // played the prediction late enough and the search was not in trouble. The mark of a hit outlives
 // the move it was for (force, undo, setboard), so the result must also answer this very position.
-static bool ponder_result_is_usable(const Engine& engine) {
+bool ponder_result_is_usable(const Engine& engine) {
     return driver.ponder_hit && search.ponder_key == current_key(engine.pos) &&
            options.ponder_enabled && search.fixed_move_time == 0 &&
            search.time_allotted / 2 <= search.ponder_elapsed &&

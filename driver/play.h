@@ -16,6 +16,11 @@ void report_move(Engine& engine);
 // it; leaves the result for the next play_move.
 void ponder(Engine& engine);
 
+// True when the finished ponder search may stand for this move's search: the opponent played the
+// predicted move into this very position, the search ran for at least half of the time now
+// allotted, its score held up against the last search's and its last iteration did not fail low.
+bool ponder_result_is_usable(const Engine& engine);
+
 // "offer draw\n" when the last three searches or more came out even and little material is left.
 bool draw_is_acceptable(const Engine& engine);
 
