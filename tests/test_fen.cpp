@@ -4,27 +4,12 @@
 #include <fstream>
 #include <string>
 
-#include "board/fen.h"
-#include "board/tables.h"
+#include "tests/board_record_test.h"
 
 namespace {
 
-int sq(const char* name) {
-    return make_square(name[0] - 'a', name[1] - '1');
-}
-
-constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-
-class FenText : public ::testing::Test {
+class FenText : public BoardRecordTest {
   protected:
-    static void SetUpTestSuite() {
-        init_board_tables();
-        reset_random();
-        init_hash_keys();
-    }
-    static Position pos;
-    static GameHistory game;
-
     // Reads the text and returns what the reader printed.
     std::string read(const char* text, bool expect_accepted) {
         ::testing::internal::CaptureStdout();
@@ -34,8 +19,6 @@ class FenText : public ::testing::Test {
         return printed;
     }
 };
-Position FenText::pos;
-GameHistory FenText::game;
 
 TEST_F(FenText, StartPositionReadsAndWritesBack) {
     EXPECT_EQ(read(START_FEN, true), "");

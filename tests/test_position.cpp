@@ -2,32 +2,15 @@
 
 #include <cstring>
 
-#include "board/fen.h"
-#include "board/position.h"
-#include "board/tables.h"
 #include "eval/eval.h"
+#include "tests/board_record_test.h"
 
 namespace {
 
-int sq(const char* name) {
-    return make_square(name[0] - 'a', name[1] - '1');
-}
-
-constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-
-class PositionRecord : public ::testing::Test {
+class PositionRecord : public BoardRecordTest {
   protected:
-    static void SetUpTestSuite() {
-        init_board_tables();
-        reset_random();
-        init_hash_keys();
-    }
-    static Position pos;
-    static GameHistory game;
     void set(const char* fen) { ASSERT_TRUE(read_fen(pos, game, fen)) << fen; }
 };
-Position PositionRecord::pos;
-GameHistory PositionRecord::game;
 
 TEST(RandomGenerator, FirstDrawsFollowTheSeedTable) {
     reset_random();
