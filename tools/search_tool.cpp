@@ -2,9 +2,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
-#include <vector>
 
 #include "board/attacks.h"
 #include "board/fen.h"
@@ -19,6 +16,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timing.h"
+#include "tools/bench_positions.h"
 #include "tools/qtool.h"
 
 constexpr int DEFAULT_BENCH_DEPTH = 8;
@@ -82,39 +80,24 @@ int qtool_bench(int argc, char** argv) {
     int depth = DEFAULT_BENCH_DEPTH;
     if (argc > 1 || (argc == 1 && !qtool_parse_int(argv[0], 1, MAX_TOOL_DEPTH, depth)))
         return qtool_usage("bench");
-    const char* path = QUILLON_SOURCE_DIR "/tools/bench.epd";
-    FILE* file = fopen(path, "r");
-    if (!file) {
-        perror(path);
-        return 1;
-    }
-    std::vector<std::string> positions;
-    char line[1024];
-    while (fgets(line, sizeof line, file)) {
-        line[strcspn(line, "\r\n")] = 0;
-        if (line[0] && line[0] != '#')
-            positions.push_back(line);
-    }
-    fclose(file);
-
     Engine* engine = set_up_engine();
     options.output_enabled = 0;
     uint64_t total_nodes = 0;
     auto start = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < positions.size(); i++) {
+    for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
         clear_hash();
         clear_pawn_cache();
         clear_move_ordering(*engine);
         search.previous_score = 0;
         engine->root_score = 0;
-        if (!read_fen(engine->pos, *engine->history, positions[i].c_str())) {
-            fprintf(stderr, "qtool: cannot read the bench position \"%s\"\n", positions[i].c_str());
+        if (!read_fen(engine->pos, *engine->history, BENCH_POSITIONS[i])) {
+            fprintf(stderr, "qtool: cannot read the bench position \"%s\"\n", BENCH_POSITIONS[i]);
             free_engine_record(engine);
             return 1;
         }
         run_search(*engine, depth);
         total_nodes += search.node_count;
-        printf("position %zu bestmove %s score %d nodes %u\n", i + 1,
+        printf("position %d bestmove %s score %d nodes %u\n", i + 1,
                move_text(engine->best_move, true), engine->root_score, search.node_count);
     }
     auto stop = std::chrono::steady_clock::now();
