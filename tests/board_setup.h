@@ -78,7 +78,7 @@ struct TestRandom {
 // The FEN part of every line of the perft data: a spread of middle games, endings and tricks.
 inline std::vector<std::string> perft_data_positions() {
     std::vector<std::string> fens;
-    std::ifstream in(QUILLON_DATA_DIR "/perft.epd");
+    std::ifstream in(QUILLON_TEST_DATA_DIR "/perft.epd");
     std::string line;
     while (std::getline(in, line))
         if (line.find(';') != std::string::npos)

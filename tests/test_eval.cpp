@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,32 @@
 
 namespace {
 
-class Evaluation : public EvalTest {};
+void flip_position(const Position& from, Position& to);
+
+class Evaluation : public EvalTest {
+  protected:
+    // Every term is colour-symmetric, so the flipped position scores the same for its side to move.
+    // Two things the flip does not carry are set alike on both sides: the root side, which decides
+    // whose eight pawns cost 20 (it follows the side to move, as at the root of a search), and the
+    // pawn cache, which is cleared before each evaluation because an entry keeps the root side it
+    // was computed for (the start position and its flip share one pawn structure but not the root
+    // side). Returns the number of positions compared.
+    int expect_flips_score_alike(const std::vector<std::string>& fens) {
+        std::unique_ptr<Position> flipped = std::make_unique<Position>();
+        int checked = 0;
+        for (const std::string& fen : fens) {
+            Position& p = load(fen.c_str());
+            flip_position(p, *flipped);
+            clear_pawn_cache();
+            int original = full_score(p);
+            clear_pawn_cache();
+            int mirror = full_score(*flipped);
+            EXPECT_EQ(original, mirror) << fen << " flipped " << fen_text(*flipped);
+            checked++;
+        }
+        return checked;
+    }
+};
 
 TEST_F(Evaluation, EndgameDrawRules) {
     struct Case {
@@ -507,16 +533,12 @@ std::vector<std::string> read_lines(const std::string& path, size_t limit) {
     return lines;
 }
 
-// Every term is colour-symmetric, so the flipped position scores the same for its side to move.
-// Two things the flip does not carry are set alike on both sides: the root side, which decides
-// whose eight pawns cost 20 (it follows the side to move, as at the root of a search), and the
-// pawn cache, which is cleared before each evaluation because an entry keeps the root side it
-// was computed for (the start position and its flip share one pawn structure but not the root
-// side).
+// Positions of the bench, of Win At Chess and a few endings keep their score when flipped.
 TEST_F(Evaluation, ColourFlipKeepsTheScore) {
-    std::vector<std::string> fens = read_lines(std::string(QUILLON_DATA_DIR) + "/bench.epd", 100);
-    ASSERT_GE(fens.size(), 40u) << "bench positions missing";
-    std::vector<std::string> more = read_lines(std::string(QUILLON_DATA_DIR) + "/epd/wac.epd", 120);
+    std::vector<std::string> fens = read_lines(QUILLON_TEST_DATA_DIR "/bench.epd", 100);
+    ASSERT_EQ(fens.size(), 46u) << "bench positions missing";
+    std::vector<std::string> more = read_lines(QUILLON_TEST_DATA_DIR "/wac.epd", 120);
+    ASSERT_EQ(more.size(), 120u) << "Win At Chess positions missing";
     fens.insert(fens.end(), more.begin(), more.end());
     const char* endings[] = {
         "6k1/6pp/8/8/8/8/P5PP/4K3 w - -",
@@ -534,20 +556,23 @@ TEST_F(Evaluation, ColourFlipKeepsTheScore) {
     };
     for (const char* e : endings)
         fens.push_back(e);
+    EXPECT_EQ(expect_flips_score_alike(fens), 46 + 120 + 12);
+}
 
-    std::unique_ptr<Position> flipped = std::make_unique<Position>();
+// The same over every position of the large EPD suites beside the clone, when they are there.
+TEST_F(Evaluation, ColourFlipKeepsTheScoreOverTheSharedSuites) {
+    const std::string dir = QUILLON_SHARED_DATA_DIR "/epd";
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "no shared EPD suites at " << dir;
     int checked = 0;
-    for (const std::string& fen : fens) {
-        Position& p = load(fen.c_str());
-        flip_position(p, *flipped);
-        clear_pawn_cache();
-        int original = full_score(p);
-        clear_pawn_cache();
-        int mirror = full_score(*flipped);
-        EXPECT_EQ(original, mirror) << fen << " flipped " << fen_text(*flipped);
-        checked++;
+    for (const char* suite : {"wac", "bk", "ecm", "arasan2024", "kaufman", "sts"}) {
+        std::vector<std::string> fens = read_lines(dir + "/" + suite + ".epd", 100000);
+        EXPECT_FALSE(fens.empty()) << suite << ".epd missing";
+        // Some suites start with a comment line naming their source.
+        std::erase_if(fens, [](const std::string& line) { return line[0] == '#'; });
+        checked += expect_flips_score_alike(fens);
     }
-    EXPECT_GE(checked, 150);
+    EXPECT_GE(checked, 2900);
 }
 
 TEST(EvalTool, PrintsTheScoreForBothViews) {
@@ -585,8 +610,8 @@ TEST(EvalTool, PrintsTheScoreForBothViews) {
 }
 
 TEST(EvalTool, BenchReportsItsCounts) {
-    ProgramResult r = run_program(
-        QTOOL_BINARY, {"eval-bench", std::string(QUILLON_DATA_DIR) + "/bench.epd", "3"}, ".", "");
+    ProgramResult r =
+        run_program(QTOOL_BINARY, {"eval-bench", QUILLON_TEST_DATA_DIR "/bench.epd", "3"}, ".", "");
     EXPECT_EQ(r.status, 0) << r.err;
     const char* line = strstr(r.out.c_str(), "evals ");
     ASSERT_NE(line, nullptr) << r.out;

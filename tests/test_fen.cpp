@@ -41,7 +41,7 @@ TEST_F(FenText, StartPositionReadsAndWritesBack) {
 
 // Every position of the perft collection comes back as its first four fields and a blank.
 TEST_F(FenText, PerftPositionsRoundTrip) {
-    std::ifstream in(std::string(QUILLON_DATA_DIR) + "/perft.epd");
+    std::ifstream in(QUILLON_TEST_DATA_DIR "/perft.epd");
     ASSERT_TRUE(in.good());
     std::string line;
     int positions = 0;

@@ -30,13 +30,13 @@ uint64_t summary_nodes(const ProgramResult& r) {
 }
 
 TEST(Perft, DataFileToDepthThree) {
-    ProgramResult r = qtool({"perft-suite", QUILLON_DATA_DIR "/perft.epd", "3"});
+    ProgramResult r = qtool({"perft-suite", QUILLON_TEST_DATA_DIR "/perft.epd", "3"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(last_line(r.out), "396 passed, 0 failed") << r.out;
 }
 
 TEST(PerftSlow, DataFileToDepthFive) {
-    ProgramResult r = qtool({"perft-suite", QUILLON_DATA_DIR "/perft.epd", "5"}, 600000);
+    ProgramResult r = qtool({"perft-suite", QUILLON_TEST_DATA_DIR "/perft.epd", "5"}, 600000);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(last_line(r.out), "660 passed, 0 failed") << r.out;
 }
@@ -143,7 +143,7 @@ TEST(Perft, BadArgumentsGetUsage) {
         {"divide", "0"},
         {"perft-suite"},
         {"perft-suite", "/nonexistent/file.epd"},
-        {"perft-suite", QUILLON_DATA_DIR "/perft.epd", "zero"},
+        {"perft-suite", QUILLON_TEST_DATA_DIR "/perft.epd", "zero"},
         {"key", "8/8/8/8/8/8/8/K7 w - -"},
         {"perft", "2", "4k3/8/8/8/8/8/8/4RK2 w - -"}, // Black, not to move, is in check
     };

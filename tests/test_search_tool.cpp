@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e.h"
+#include "tools/bench_positions.h"
 
 // The last non-empty line of a program's output.
 static std::string last_line(const std::string& out) {
@@ -88,6 +90,19 @@ TEST(SearchTool, BenchIsDeterministic) {
     uint64_t first = bench_nodes({"bench", "3"});
     EXPECT_GT(first, 0u);
     EXPECT_EQ(bench_nodes({"bench", "3"}), first);
+}
+
+// qtool carries the bench positions in itself; they are the lines of the bench data file, in its
+// order, so that the bench and the tests that read the file look at the same positions.
+TEST(SearchTool, BuiltInBenchPositionsAreTheBenchFile) {
+    std::ifstream in(QUILLON_TEST_DATA_DIR "/bench.epd");
+    ASSERT_TRUE(in.good());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), size_t(BENCH_POSITION_COUNT));
+    for (int i = 0; i < BENCH_POSITION_COUNT; i++)
+        EXPECT_EQ(lines[i], BENCH_POSITIONS[i]) << "bench position " << i + 1;
 }
 
 TEST(SearchToolSlow, DefaultBenchIsDeterministic) {
