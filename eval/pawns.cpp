@@ -11,6 +11,10 @@
 PawnHashTable pawn_cache;
 uint64_t pawn_phase_key[4];
 
+// Mixed into the key while Black is the root side. A fixed number rather than a fifth draw from
+// the generator, so that the generator's later numbers stay what they were.
+static constexpr uint64_t PAWN_ROOT_BLACK_KEY = 0x9e3779b97f4a7c15ull;
+
 // Tables by rank counted from the colour's own side (0 = its first rank), centipawns.
 // clang-format off
 static const int passed_bonus[4][8] = {
@@ -193,6 +197,9 @@ int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry) 
 
 const PawnHashEntry* probe_pawn_structure(const Position& pos, int phase) {
     uint64_t k = current_pawn_key(pos) ^ pawn_phase_key[phase];
+    // The eight-pawn term depends on the root side, so each root side has its own entries.
+    if (eval_settings.root_side == BLACK_SIDE)
+        k ^= PAWN_ROOT_BLACK_KEY;
     uint32_t low = uint32_t(k), high = uint32_t(k >> 32);
     PawnHashEntry& entry = pawn_cache.entries[low & (pawn_cache.size - 1)];
     if (entry.key_low == low && entry.key_high == high)

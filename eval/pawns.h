@@ -9,7 +9,7 @@
 // One cached pawn configuration in one game phase; 30 bytes, no padding.
 #pragma pack(push, 1)
 struct PawnHashEntry {
-    uint32_t key_low; // halves of pawn key XOR pawn_phase_key[phase]
+    uint32_t key_low; // halves of pawn key XOR pawn_phase_key[phase] (XOR the root-side key)
     uint32_t key_high;
     uint64_t passed_pawns[2]; // squares of each colour's passed pawns
     uint8_t weak_files[2];    // bit f: an isolated or backward pawn on file f
@@ -34,8 +34,8 @@ void allocate_pawn_cache(size_t bytes);
 // Zeroes every entry; the keys stay.
 void clear_pawn_cache();
 
-// The cache entry for the position's pawns in this phase, computed and stored on a miss. The
-// pawn key must not be 0.
+// The cache entry for the position's pawns in this phase and for the root side of the
+// evaluation, computed and stored on a miss. The pawn key must not be 0.
 const PawnHashEntry* probe_pawn_structure(const Position& pos, int phase);
 // Structure score of colour c's pawns (centipawns, positive is good for c); fills c's passed
 // pawns, weak files and pawn files in the entry.

@@ -27,9 +27,7 @@ class Evaluation : public EvalTest {
         for (const std::string& fen : fens) {
             Position& p = load(fen.c_str());
             flip_position(p, *flipped);
-            clear_pawn_cache();
             int original = full_score(p);
-            clear_pawn_cache();
             int mirror = full_score(*flipped);
             EXPECT_EQ(original, mirror) << fen << " flipped " << fen_text(*flipped);
             checked++;
@@ -533,7 +531,10 @@ std::vector<std::string> read_lines(const std::string& path, size_t limit) {
     return lines;
 }
 
-// Positions of the bench, of Win At Chess and a few endings keep their score when flipped.
+// Every term is colour-symmetric, so the flipped position scores the same for its side to move.
+// The flip does not carry the root side, which decides whose eight pawns cost 20; it is set to
+// the side to move on both sides, as at the root of a search. The cache is shared by both
+// evaluations: the start position and its flip have one pawn structure but not one root side.
 TEST_F(Evaluation, ColourFlipKeepsTheScore) {
     std::vector<std::string> fens = read_lines(QUILLON_TEST_DATA_DIR "/bench.epd", 100);
     ASSERT_EQ(fens.size(), 46u) << "bench positions missing";
