@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -53,7 +54,7 @@ static void print_status_line(const Engine& engine) {
     if (!options.output_enabled)
         return;
     int left = engine.root_move_count - search.current_root_index - 1;
-    printf("stat01: %d %ld %d %d %d", int(elapsed()), long(search.node_count),
+    printf("stat01: %d %" PRIu64 " %d %d %d", int(elapsed()), search.node_count,
            search.iteration_depth / 12, left, engine.root_move_count);
     if (driver.protover_version >= 2)
         printf(" %s", engine.current_move_text);

@@ -1,5 +1,6 @@
 #include "search/output.h"
 
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -171,8 +172,8 @@ void show_current_move(Engine& engine, int depth, Move move) {
         return;
     const int plies = depth / ONE_PLY;
     if (driver.protocol == PROTOCOL_UCI) {
-        printf("info depth %d seldepth %d nodes %ld", plies, search.selective_depth,
-               long(search.node_count));
+        printf("info depth %d seldepth %d nodes %" PRIu64, plies, search.selective_depth,
+               search.node_count);
         printf(" hashfull %d nps %d", hash_full_per_mille(), nodes_per_second());
         printf(" currmove %s currmovenumber %d\n", move_text(move, true),
                search.current_root_index + 1);
@@ -198,8 +199,8 @@ void show_new_best(Engine& engine, int depth, int score) {
     const int plies = depth / ONE_PLY;
     if (driver.protocol == PROTOCOL_UCI) {
         LineText out{};
-        add_text(out, "info depth %d seldepth %d nodes %ld", plies, search.selective_depth,
-                 long(search.node_count));
+        add_text(out, "info depth %d seldepth %d nodes %" PRIu64, plies, search.selective_depth,
+                 search.node_count);
         add_text(out, " nps %d time %d", nodes_per_second(), int(e * 10));
         if (score > MATE_THRESHOLD || score < -MATE_THRESHOLD)
             add_text(out, " score mate %d", uci_mate_moves(score));
@@ -210,7 +211,7 @@ void show_new_best(Engine& engine, int depth, int score) {
         fflush(stdout);
     } else if (driver.protocol == PROTOCOL_WINBOARD && options.post_thinking) {
         LineText out{};
-        add_text(out, "%d %d %d %ld ", plies, score, int(e), long(search.node_count));
+        add_text(out, "%d %d %d %" PRIu64 " ", plies, score, int(e), search.node_count);
         add_winboard_moves(out, engine, pv, length);
         printf("%s\n", out.text);
         fflush(stdout);
@@ -254,7 +255,7 @@ static void show_failing_move(Engine& engine, int depth, int score, bool high) {
     const Move move = engine.stack.pv_table[0][0];
     if (driver.protocol == PROTOCOL_UCI) {
         printf("info depth %d seldepth %d", plies, search.selective_depth);
-        printf(" nodes %ld", long(search.node_count));
+        printf(" nodes %" PRIu64, search.node_count);
         printf(high ? " score cp %d lowerbound" : " score cp %d upperbound", score);
         printf(" nps %d", nodes_per_second());
         printf(" pv %s\n", move_text(move, true));
@@ -262,7 +263,7 @@ static void show_failing_move(Engine& engine, int depth, int score, bool high) {
         return;
     }
     if (driver.protocol == PROTOCOL_WINBOARD && options.post_thinking) {
-        printf("%d %d %d %ld %s\n", plies, score, int(e), long(search.node_count),
+        printf("%d %d %d %" PRIu64 " %s\n", plies, score, int(e), search.node_count,
                move_to_san(engine.pos, move));
         if (driver.analyse_mode)
             printf(high ? "++\n" : "--\n");
@@ -295,7 +296,7 @@ void show_multipv_table(Engine& engine, const AnalysisLine* lines, int n, int k)
                      search.selective_depth);
             add_text(out, " time %d", int(line.time * 10));
             add_text(out, " score cp %d", line.score);
-            add_text(out, " nodes %ld nps %d", long(search.node_count), nodes_per_second());
+            add_text(out, " nodes %" PRIu64 " nps %d", search.node_count, nodes_per_second());
             add_uci_moves(out, line.line, length);
             printf("%s\n", out.text);
             fflush(stdout);
@@ -323,13 +324,13 @@ void show_summary() {
     const double load = e ? cpu * 100.0 / e : 0.0;
     const int nps = nodes_per_second();
     if (driver.protocol == PROTOCOL_UCI) {
-        printf("info nps %d nodes %ld cpuload %d tbhits %lu\n", nps, long(search.node_count),
+        printf("info nps %d nodes %" PRIu64 " cpuload %d tbhits %lu\n", nps, search.node_count,
                int(load) * 10, (unsigned long)search.tb_hits);
         fflush(stdout);
     }
-    print_and_log("\n\nTime: %s, cpu %2.2f%%, nodes %ld, nps %d\n",
-                  time_text(search.search_start, search.search_start + e), load,
-                  long(search.node_count), nps);
+    print_and_log("\n\nTime: %s, cpu %2.2f%%, nodes %" PRIu64 ", nps %d\n",
+                  time_text(search.search_start, search.search_start + e), load, search.node_count,
+                  nps);
     print_hash_statistics();
     print_tablebase_statistics();
     print_and_log("\n");

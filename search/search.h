@@ -154,7 +154,7 @@ struct SearchState {
     int selective_depth; // deepest ply the quiescence search entered
     int tb_min_depth;    // depth above which the tree probes the tablebases
     // counters
-    uint32_t node_count;
+    uint64_t node_count; // 64 bits: a long analysis passes four billion nodes
     // results and the game between searches
     Move ponder_move;
     Move next_ponder_move;

@@ -1,5 +1,6 @@
 // qtool search and bench: one search to a fixed depth, and the search's node-count fingerprint.
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
@@ -67,7 +68,7 @@ int qtool_search(int argc, char** argv) {
         int score = in_check(engine->pos, engine->pos.side_to_move) ? -MATE_SCORE : 0;
         printf("bestmove 0000 score %d nodes 0\n", score);
     } else {
-        printf("bestmove %s score %d nodes %u\n", move_text(engine->best_move, true),
+        printf("bestmove %s score %d nodes %" PRIu64 "\n", move_text(engine->best_move, true),
                engine->root_score, search.node_count);
     }
     fflush(stdout);
@@ -97,7 +98,7 @@ int qtool_bench(int argc, char** argv) {
         }
         run_search(*engine, depth);
         total_nodes += search.node_count;
-        printf("position %d bestmove %s score %d nodes %u\n", i + 1,
+        printf("position %d bestmove %s score %d nodes %" PRIu64 "\n", i + 1,
                move_text(engine->best_move, true), engine->root_score, search.node_count);
     }
     auto stop = std::chrono::steady_clock::now();
