@@ -196,9 +196,12 @@ void report_move(Engine& engine) {
         if (!play_game_move(engine, m)) {
             print_and_log("Game record full, the move cannot be played\n");
         } else if (current_fifty(pos) >= 100) {
-            print_always("1/2-1/2 {Drawn by 50-move rule}\n");
-            engine.game_active = 0;
-            driver.ponder_blocked = 1;
+            // A mate given with the hundredth reversible half-move wins: the mate comes first.
+            if (!in_check(pos, pos.side_to_move) || !announce_mate_or_stalemate(engine)) {
+                print_always("1/2-1/2 {Drawn by 50-move rule}\n");
+                engine.game_active = 0;
+                driver.ponder_blocked = 1;
+            }
         }
         if (engine.draw_count % DRAW_SEARCHES == 0 && draw_is_acceptable(engine))
             print_always("offer draw\n");

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "board/attacks.h"
+#include "board/movegen.h"
 #include "driver/poll.h"
 #include "eval/eval.h"
 #include "search/hash.h"
@@ -107,8 +108,12 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
     st.pv_length[ply] = ply;
 
     int side = pos.side_to_move;
-    if (is_draw_by_rule(pos))
+    if (is_draw_by_rule(pos)) {
+        // A mate given with the hundredth reversible half-move wins: the mate comes first.
+        if (current_fifty(pos) >= 100 && st.ply_in_check[ply] && count_legal_moves(pos) == 0)
+            return -(MATE_SCORE - ply);
         return search.side_draw_score[side];
+    }
     if (alpha >= MATE_SCORE - 1 - ply)
         return alpha;
 
