@@ -294,6 +294,10 @@ void think(Engine& engine) {
                 // In test-suite mode the solution check (check_test_solution(0)) is called here.
                 continue;
             }
+            // Nothing scores below a mate at the root itself: a root without a move to search
+            // (mated, or none of its replies among the searchmoves) has nothing to search again.
+            if (v <= alpha && (engine.root_move_count == 0 || alpha == -MATE_SCORE))
+                break;
             if (v <= alpha) {
                 for (int i = 0; i < engine.root_move_count; i++)
                     engine.root_moves[i].flags &= ~ROOT_SEARCHED;
