@@ -76,6 +76,12 @@ static void reload_hash_move(Engine& engine, int ply, int threat) {
     engine.stack.mate_threat[ply + 1] = threat;
 }
 
+void poll_clock_and_input(Engine& engine) {
+    search.poll_countdown = POLL_INTERVAL;
+    check_time();
+    poll_input(engine);
+}
+
 void update_pv(Engine& engine, int ply, Move move) {
     SearchStack& st = engine.stack;
     int length = st.pv_length[ply + 1];
@@ -93,15 +99,8 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
     Position& pos = engine.pos;
     SearchStack& st = engine.stack;
 
-    int countdown = search.poll_countdown;
-    search.poll_countdown = countdown - 1;
-    if (countdown <= 0) {
-        search.poll_countdown = POLL_INTERVAL;
-        check_time();
-        poll_input(engine);
-        if (search.stop_search)
-            return beta;
-    }
+    if (poll_due_and_stopped(engine))
+        return beta;
     if (ply >= MAX_PLY - 1)
         return beta;
     search.node_count++;

@@ -9,5 +9,21 @@
 // a stop the value returned is meaningless and the position is as it was on entry.
 int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null_allowed);
 
+// Looks at the clock and the input now (check_time, then poll_input) and starts the countdown to
+// the next look again.
+void poll_clock_and_input(Engine& engine);
+
+// Counts one node, alpha-beta or quiescence, toward the next look at the clock and the input, and
+// looks when it is due; true when the search is to stop after that look. Counting the
+// quiescence nodes too keeps the looks frequent where capture sequences grow huge.
+inline bool poll_due_and_stopped(Engine& engine) {
+    int countdown = search.poll_countdown;
+    search.poll_countdown = countdown - 1;
+    if (countdown > 0)
+        return false;
+    poll_clock_and_input(engine);
+    return search.stop_search != 0;
+}
+
 // Row ply of the PV becomes move followed by the row of ply + 1.
 void update_pv(Engine& engine, int ply, Move move);

@@ -93,6 +93,8 @@ int static_exchange(Position& pos, int from, int to) {
 int quiesce(Engine& engine, int ply, int alpha, int beta) {
     Position& pos = engine.pos;
     SearchStack& st = engine.stack;
+    if (poll_due_and_stopped(engine))
+        return beta;
     if (ply >= MAX_PLY)
         return beta;
     if (ply > search.selective_depth)
@@ -166,6 +168,8 @@ int quiesce(Engine& engine, int ply, int alpha, int beta) {
         int v = -quiesce(engine, ply + 1, -beta, -alpha);
         st.extension_flags[0]--;
         unmake_move(pos, m);
+        if (search.stop_search)
+            return alpha;
         if (v > alpha) {
             if (v >= beta)
                 return v;

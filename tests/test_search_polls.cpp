@@ -1,0 +1,50 @@
+// The search looks at the clock and the input after a bounded number of nodes of either kind, so
+// that no position, however crowded, keeps it from its time and its input for long.
+#include "search/alphabeta.h"
+#include "search/quiesce.h"
+#include "test_search_support.h"
+
+namespace {
+
+using PollTest = SearchTest;
+
+// Boards full of pieces whose capture sequences grow into huge quiescence trees below a few
+// alpha-beta nodes.
+const char* CROWDED[] = {
+    "qqqqkqqq/qqqqqqqq/qqqqqqqq/8/8/QQQQQQQQ/QQQQQQQQ/QQQQKQQQ w - - 0 1",
+    "rrrrkrrr/bbbbbbbb/8/8/8/8/BBBBBBBB/RRRRKRRR w - - 0 1",
+    "nnnnknnn/nnnnnnnn/8/8/8/8/NNNNNNNN/NNNNKNNN w - - 0 1",
+};
+
+// With the budget already spent, the first look at the clock stops the search: it may search no
+// more than one poll interval of nodes, quiescence nodes included.
+TEST_F(PollTest, SpentBudgetStopsTheSearchWithinOnePollInterval) {
+    for (const char* fen : CROWDED) {
+        set_fen(fen);
+        options.max_depth = 20 * ONE_PLY;
+        search.time_allotted = 0;
+        search.time_max = 0;
+        search.poll_countdown = POLL_INTERVAL;
+        think(*engine);
+        EXPECT_LE(search.node_count, uint64_t(POLL_INTERVAL) + 2) << fen;
+        EXPECT_NE(engine->best_move, 0u) << fen;
+    }
+}
+
+// Called on its own, the quiescence search polls too and unwinds at once when stopped, leaving
+// the position as it was.
+TEST_F(PollTest, QuiescenceSearchPollsAndUnwinds) {
+    set_fen(CROWDED[0]);
+    prepare_node_search(ONE_PLY);
+    search.time_allotted = 0;
+    search.time_max = 0;
+    search.poll_countdown = 100;
+    Position before = pos();
+    quiesce(*engine, 1, -MATE_SCORE, MATE_SCORE);
+    EXPECT_EQ(search.stop_search, 1);
+    EXPECT_LE(search.node_count, 101u);
+    EXPECT_TRUE(same_position(before, pos()));
+    EXPECT_EQ(stack().extension_flags[0], 0) << "the nesting count is back at the top";
+}
+
+} // namespace
