@@ -89,6 +89,14 @@ void allot_time(const Engine& engine) {
         t = MIN_MOVE_TIME;
     search.time_allotted = t;
     search.time_max = 6 * t > clock / 2 ? t : 6 * t;
+    // The clock is a hard limit, the floor above included: the search ends CLOCK_MARGIN before
+    // the flag would fall. With that little or less left the budget is 0, and the search answers
+    // with what it has at its first look at the clock.
+    const uint32_t cap = clock > CLOCK_MARGIN ? clock - CLOCK_MARGIN : 0;
+    if (search.time_allotted > cap)
+        search.time_allotted = cap;
+    if (search.time_max > cap)
+        search.time_max = cap;
     if (search.fixed_move_time != 0)
         search.time_allotted = search.time_max = search.fixed_move_time;
     print_and_log("Time allocated: %s\n", time_text(0, search.time_allotted));

@@ -7,8 +7,12 @@
 
 // Pondering and analysis run with this many centiseconds allotted: practically unlimited.
 constexpr uint32_t UNLIMITED_TIME = 10000000;
-// The smallest budget of a move, centiseconds.
+// The smallest budget of a move, centiseconds, as long as the clock holds it.
 constexpr uint32_t MIN_MOVE_TIME = 5;
+// A search never runs closer than this to the end of the engine's clock (centiseconds): it covers
+// the way of "go" and of the move through the pipes, the process being scheduled late, the
+// coarseness of the centisecond clock and the nodes between two looks at it.
+constexpr uint32_t CLOCK_MARGIN = 5;
 
 // Wall clock in centiseconds from a monotonic millisecond tick; wraps like any tick count.
 uint32_t wall_clock();

@@ -48,7 +48,7 @@ TEST(AllotTime, BudgetsFromTheClock) {
         {"1.5 s left: damped thrice, then the minimum", 150, 0, 0, 0, 10, 0, 5, 30},
         {"9.99 s left: damped once", 999, 0, 0, 0, 10, 0, 19, 114},
         {"4.99 s left: damped twice", 499, 0, 0, 0, 10, 0, 5, 30},
-        {"no clock at all", 0, 0, 0, 0, 10, 0, 5, 5},
+        {"an empty clock: answer at once", 0, 0, 0, 0, 10, 0, 0, 0},
         {"budget capped at half the clock", 1000, 30, 0, 0, 10, 0, 500, 500},
         {"extension would pass half the clock", 3000, 0, 5, 0, 10, 0, 600, 600},
         {"fixed move time", 6000, 1, 0, 0, 10, 1000, 1000, 1000},
