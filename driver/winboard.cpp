@@ -116,7 +116,7 @@ void undo_command(Engine& engine, const CommandWords&, const char*) {
 
 // The interrupt only makes the next search node look at the clock and the input.
 static void on_interrupt(int) {
-    search.poll_countdown = 0;
+    search.interrupt_requested = 1;
 }
 
 void xboard_command(Engine&, const CommandWords&, const char*) {

@@ -77,6 +77,7 @@ static void reload_hash_move(Engine& engine, int ply, int threat) {
 }
 
 void poll_clock_and_input(Engine& engine) {
+    search.interrupt_requested = 0;
     search.poll_countdown = POLL_INTERVAL;
     check_time();
     poll_input(engine);

@@ -15,11 +15,12 @@ void poll_clock_and_input(Engine& engine);
 
 // Counts one node, alpha-beta or quiescence, toward the next look at the clock and the input, and
 // looks when it is due; true when the search is to stop after that look. Counting the
-// quiescence nodes too keeps the looks frequent where capture sequences grow huge.
+// quiescence nodes too keeps the looks frequent where capture sequences grow huge. An interrupt
+// makes the look due at once.
 inline bool poll_due_and_stopped(Engine& engine) {
     int countdown = search.poll_countdown;
     search.poll_countdown = countdown - 1;
-    if (countdown > 0)
+    if (countdown > 0 && !search.interrupt_requested)
         return false;
     poll_clock_and_input(engine);
     return search.stop_search != 0;

@@ -1,6 +1,7 @@
 // The engine record, the search's per-ply arrays and the process-wide search state.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 #include "board/move.h"
@@ -141,7 +142,10 @@ struct SearchState {
     int extend_time;        // while not 0 the clock lets the search run up to time_max
     // stop and polling
     int stop_search;
-    volatile int poll_countdown; // the interrupt handler sets it to 0
+    int poll_countdown;
+    // Set by the interrupt handler and cleared by the search when it polls: the handler never
+    // touches the countdown, whose decrement would otherwise overwrite it and lose the interrupt.
+    volatile sig_atomic_t interrupt_requested;
     // limits and the iteration (the depth limit and the number of lines are EngineOptions')
     int iteration_depth;
     int root_window_alpha;
