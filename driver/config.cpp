@@ -112,14 +112,15 @@ static bool quoted_value(const char* line, char* value) {
     return true;
 }
 
-void read_config(const char* file_name) {
+void read_config(const char* file_name, bool must_exist) {
     if (!file_name || !file_name[0]) {
         fprintf(stderr, "No config file\n");
         return;
     }
     FILE* f = fopen(file_name, "r");
     if (!f) {
-        perror(file_name);
+        if (must_exist || errno != ENOENT)
+            perror(file_name);
         return;
     }
     print_and_log("Loading configuration: %s\n", file_name);

@@ -28,8 +28,10 @@ void reset_config();
 // Bytes of a size word: the leading decimal number times 1G, 1M or 1K for a last character of
 // G/g, M/m or K/k, else bytes; held to the range of a 32-bit count.
 int parse_size(const char* word);
-// Reads the configuration file; a missing file is reported and the defaults stay.
-void read_config(const char* file_name);
+// Reads the configuration file; the defaults stay when it cannot be read. A file that does not
+// exist is reported only when it must be there (named on the command line): the default file is
+// optional, and an interface would take the report for a failed start.
+void read_config(const char* file_name, bool must_exist = true);
 // Stores a command-line value for key and marks the row set from the command line; false for
 // an unknown key.
 bool set_config_key(const char* key, const char* value);

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     printf("feature done=0\n");
     fflush(stdout);
 
-    read_config(line.config_file_name);
+    read_config(line.config_file_name, line.config_file_named != 0);
 
     if (options.log_file_name[0]) {
         open_log(options.log_file_name);

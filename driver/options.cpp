@@ -79,7 +79,7 @@ void print_usage() {
 }
 
 int parse_command_line(int argc, char** argv, CommandLine& line) {
-    line = CommandLine{"quillon.cfg", nullptr, nullptr, nullptr, 10, 3, 60, 2};
+    line = CommandLine{"quillon.cfg", nullptr, nullptr, nullptr, 10, 3, 60, 2, 0};
     optind = 0; // full restart of getopt, so that tests may parse more than once
     int option;
     while ((option = getopt(argc, argv, "qdnHL:m:c:CaN:b:h:exT:t:p:B:I:D:oP:l:v")) != -1) {
@@ -101,6 +101,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
             break;
         case 'c':
             line.config_file_name = optarg;
+            line.config_file_named = 1;
             break;
         case 'C':
             print_config();

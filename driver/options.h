@@ -72,6 +72,7 @@ struct CommandLine {
     int test_extra_plies;         // -p
     int book_depth;               // -D
     int book_min_played;          // -P
+    int config_file_named;        // -c was given: the file is then expected to be there
 };
 
 // Returned by parse_command_line when start-up is to go on.

@@ -121,8 +121,9 @@ TEST_F(Shell, StartUpLines) {
     EXPECT_NE(r.out.find("Total hash size 1000\n"), std::string::npos) << r.out;
     // Input from a pipe and no test suite: the tablebases wait for the interface.
     EXPECT_EQ(r.out.find("Initializing tablebases"), std::string::npos);
-    // No configuration file in the directory.
-    EXPECT_EQ(r.err, "quillon.cfg: No such file or directory\n");
+    // No configuration file in the directory: the normal case, and not a word about it (xboard
+    // takes a "No such file or directory" from a starting engine for a failed start).
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Shell, EndOfInputEndsTheProcess) {
@@ -210,6 +211,10 @@ TEST_F(Shell, ConfigurationFile) {
     r = run({"-c", "absent.cfg"}, "quit\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "absent.cfg: No such file or directory\n");
+    // A file named with -c must be there, even when it is the default name.
+    remove((dir + "/quillon.cfg").c_str());
+    r = run({"-c", "quillon.cfg"}, "quit\n");
+    EXPECT_EQ(r.err, "quillon.cfg: No such file or directory\n");
 }
 
 TEST_F(Shell, CommandLineWinsOverFile) {
