@@ -71,16 +71,17 @@ static bool edit_castling(Position& pos, const char* line) {
     return false;
 }
 
-// A piece letter and a square name; the square must lie on the board.
+// A piece letter and a square name. A square off the board (a file past h wraps onto the next
+// rank, so file and rank are checked apart) is reported with its line, and the board stays.
 static void place_piece(Position& pos, const char* line, int colour) {
     const int type = piece_type_of_letter(line[0]);
-    const int square = (line[1] - 'a') + 8 * (line[2] - '1');
-    if (square < 0 || square > 63) {
-        printf("Edit outside board\n");
+    const int file = line[1] - 'a', rank = line[1] ? line[2] - '1' : -1;
+    if (file < 0 || file > 7 || rank < 0 || rank > 7) {
+        printf("Edit outside board: %s\n", line);
         fflush(stdout);
-        exit(1);
+        return;
     }
-    pos.board[square] = type == 0 ? 0 : colour_flag(colour) | type;
+    pos.board[file + 8 * rank] = type == 0 ? 0 : colour_flag(colour) | type;
 }
 
 // Castling rights the board cannot have go, and every derived field and key is rebuilt.

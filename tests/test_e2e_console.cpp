@@ -123,8 +123,18 @@ TEST_F(ConsoleTest, EditModeSetsUpPositions) {
         {"edit\n#\nKe1\nRh1\n-w00\nc\nke8\n.\nforce\ne1g1\n", {"Invalid move"}, {}, 0},
         {"edit\n#\nKe1\nRa1\n+w00\nc\nke8\n.\nforce\ne1g1\n", {"Invalid move"}, {}, 0},
         {"edit\n#\nKe1\nRa1\nc\nke8\n.\nforce\ne1c1\n", {}, {"Invalid move"}, 0},
-        // An edit outside the board ends the process.
-        {"edit\nPa9\n.\n", {"Edit outside board"}, {}, 1},
+        // A square off the board is reported with its line and the board stays; a file past h
+        // does not wrap onto the next rank (i1 is no a2).
+        {"edit\nPa9\nPa0\nP\nPi9\nNi1\n.\n",
+         {"Edit outside board: Pa9\n", "Edit outside board: Pa0\n", "Edit outside board: P\n",
+          "Edit outside board: Pi9\n", "Edit outside board: Ni1\n", START_RANK_2},
+         {},
+         0},
+        // Any other line, such as a WinBoard command, leaves edit mode running too.
+        {"xboard\nedit\nping 1\nKe4\n.\ndisplay\nping 2\n",
+         {"Edit outside board: ping 1\n", "pong 2", "    4 |   |   |   |   | K |"},
+         {"pong 1"},
+         0},
         // WinBoard shows no prompt.
         {"xboard\nedit\n.\nping 1\n", {"pong 1"}, {"Edit> "}, 0},
     };
