@@ -130,6 +130,16 @@ static int uci_mate_moves(int score) {
     return score > 0 ? (32768 - score) / 2 : -((score + 32768) / 2);
 }
 
+int winboard_score(int score) {
+    // xboard reads 100000 + N as mate in N moves and -100000 - N as mated in N.
+    constexpr int WINBOARD_MATE = 100000;
+    if (score > MATE_THRESHOLD)
+        return WINBOARD_MATE + uci_mate_moves(score);
+    if (score < -MATE_THRESHOLD)
+        return -WINBOARD_MATE + uci_mate_moves(score);
+    return score;
+}
+
 void extend_pv(Engine& engine) {
     SearchStack& ss = engine.stack;
     Position& pos = engine.pos;
@@ -211,7 +221,7 @@ void show_new_best(Engine& engine, int depth, int score) {
         fflush(stdout);
     } else if (driver.protocol == PROTOCOL_WINBOARD && options.post_thinking) {
         LineText out{};
-        add_text(out, "%d %d %d %" PRIu64 " ", plies, score, int(e), search.node_count);
+        add_text(out, "%d %d %d %" PRIu64 " ", plies, winboard_score(score), int(e), search.node_count);
         add_winboard_moves(out, engine, pv, length);
         printf("%s\n", out.text);
         fflush(stdout);
@@ -263,7 +273,7 @@ static void show_failing_move(Engine& engine, int depth, int score, bool high) {
         return;
     }
     if (driver.protocol == PROTOCOL_WINBOARD && options.post_thinking) {
-        printf("%d %d %d %" PRIu64 " %s\n", plies, score, int(e), search.node_count,
+        printf("%d %d %d %" PRIu64 " %s\n", plies, winboard_score(score), int(e), search.node_count,
                move_to_san(engine.pos, move));
         if (driver.analyse_mode)
             printf(high ? "++\n" : "--\n");

@@ -23,6 +23,10 @@ void show_summary();
 // "EGTB: probs %lu, hits %lu" or "EGTB: disabled", part of the summary.
 void print_tablebase_statistics();
 
+// A score as the WinBoard thinking lines carry it: centipawns, or 100000 + N for a mate in N
+// moves and -100000 - N when mated in N.
+int winboard_score(int score);
+
 // Appends to pv_table[0] the chain of table moves that are valid and new to the line, up to
 // MAX_PV_MOVES in all; fatal "Invalid pv move" when the searched line itself is not playable.
 void extend_pv(Engine& engine);

@@ -513,3 +513,26 @@ TEST_F(SearchOutputTest, InvalidSearchedLineIsFatal) {
 }
 
 } // namespace
+
+namespace {
+
+// xboard reads thinking scores beyond 100000 as mate distances in moves; the console keeps #NN.
+TEST(WinboardScore, MateScoresBecomeMovesToMate) {
+    const struct {
+        int score;
+        int shown;
+    } cases[] = {
+        {MATE_SCORE - 1, 100001},     // mate delivered at ply 1: mate in 1
+        {-(MATE_SCORE - 2), -100001}, // mated at ply 2: mated in 1
+        {MATE_SCORE - 9, 100005},     // mate in 5
+        {-(MATE_SCORE - 10), -100005},
+        {MATE_THRESHOLD, 30000}, // the last plain scores
+        {-MATE_THRESHOLD, -30000},
+        {0, 0},
+        {-150, -150},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(winboard_score(c.score), c.shown) << c.score;
+}
+
+} // namespace
