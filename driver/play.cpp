@@ -31,6 +31,18 @@ static bool last_iteration_failed_low(const Engine& engine);
 static void count_resign_and_draw(Engine& engine);
 static Move first_legal_move(Position& pos);
 static void print_winboard_move(Move m);
+static void expect_reply(Engine& engine, Move m);
+static Move table_move(Engine& engine);
+
+// The opponent's move the engine expects, kept as text with the key of the position it is
+// expected in: during a ponder search the board stands deep in the search tree, where neither
+// the notation nor the position can be looked at.
+static struct {
+    char san[SHORT_TEXT_SIZE];
+    uint64_t key;
+    int known;          // san and key hold an expected reply
+    int being_pondered; // the running ponder search is the one on that reply
+} expected_reply;
 
 static int total_piece_units(const Position& pos) {
     return pos.piece_units[WHITE_SIDE] + pos.piece_units[BLACK_SIDE];
@@ -158,6 +170,31 @@ void play_move(Engine& engine) {
     count_resign_and_draw(engine);
 }
 
+// The move the transposition table holds for the position on the board, or 0.
+static Move table_move(Engine& engine) {
+    int alpha = -MATE_SCORE;
+    probe_hash(engine, DEFAULT_MAX_DEPTH, 0, alpha, MATE_SCORE);
+    return engine.stack.hash_move[0];
+}
+
+// Notes m as the reply expected in the position on the board, or forgets the last one when m is
+// no legal move here.
+static void expect_reply(Engine& engine, Move m) {
+    expected_reply.known = is_legal_move(engine, m);
+    if (!expected_reply.known)
+        return;
+    snprintf(expected_reply.san, sizeof expected_reply.san, "%s", move_to_san(engine.pos, m));
+    expected_reply.key = current_key(engine.pos);
+}
+
+const char* expected_reply_text(const Engine& engine) {
+    if (driver.pondering)
+        return expected_reply.being_pondered ? expected_reply.san : nullptr;
+    if (expected_reply.known && expected_reply.key == current_key(engine.pos))
+        return expected_reply.san;
+    return nullptr;
+}
+
 // "move e7e8=q": square names and the promotion suffix.
 static void print_winboard_move(Move m) {
     static const char* const promotion_suffix[5] = {"", "=n", "=b", "=r", "=q"};
@@ -195,9 +232,12 @@ void report_move(Engine& engine) {
     if (driver.protocol != PROTOCOL_UCI) {
         if (!play_game_move(engine, m)) {
             print_and_log("Game record full, the move cannot be played\n");
-        } else if (current_fifty(pos) >= 100) {
+        } else {
+            // A line cut short by the table leaves no reply; the table itself may know one.
+            expect_reply(engine, search.ponder_move ? search.ponder_move : table_move(engine));
             // A mate given with the hundredth reversible half-move wins: the mate comes first.
-            if (!in_check(pos, pos.side_to_move) || !announce_mate_or_stalemate(engine)) {
+            if (current_fifty(pos) >= 100 &&
+                (!in_check(pos, pos.side_to_move) || !announce_mate_or_stalemate(engine))) {
                 print_always("1/2-1/2 {Drawn by 50-move rule}\n");
                 engine.game_active = 0;
                 driver.ponder_blocked = 1;
@@ -232,9 +272,7 @@ void ponder(Engine& engine) {
     search.ponder_key = 0;
 
     if (search.ponder_move == 0) {
-        int alpha = -MATE_SCORE;
-        probe_hash(engine, DEFAULT_MAX_DEPTH, 0, alpha, MATE_SCORE);
-        search.ponder_move = engine.stack.hash_move[0];
+        search.ponder_move = table_move(engine);
         if (search.ponder_move != 0)
             print_and_log("Got ponder move from hash table\n");
     }
@@ -246,13 +284,16 @@ void ponder(Engine& engine) {
         print_and_log("Pondering...\n");
         think(engine);
     } else {
+        expect_reply(engine, predicted);
         if (options.post_thinking)
-            print_always("Hint: %s\n", move_to_san(pos, predicted));
-        print_and_log("Pondering: %s\n", move_to_san(pos, predicted));
+            print_always("Hint: %s\n", expected_reply.san);
+        print_and_log("Pondering: %s\n", expected_reply.san);
         make_move(pos, predicted);
         if (count_legal_moves(pos) != 0) {
             search.ponder_key = current_key(pos);
+            expected_reply.being_pondered = 1;
             think(engine);
+            expected_reply.being_pondered = 0;
         }
         unmake_move(pos, predicted);
         search.next_ponder_move = search.ponder_move;

@@ -27,3 +27,8 @@ bool draw_is_acceptable(const Engine& engine);
 // Plays a move for the side to move and enters it into the game record; false when the record
 // has no room left.
 bool play_game_move(Engine& engine, Move m);
+
+// The reply the engine expects from the opponent, in standard notation, for "hint": the move the
+// ponder search is thinking about, or, while idle, the expected reply when the position on the
+// board is the one it was expected in. Null when there is none (and during any other search).
+const char* expected_reply_text(const Engine& engine);

@@ -9,6 +9,7 @@
 
 #include "driver/options.h"
 #include "driver/output.h"
+#include "driver/play.h"
 #include "driver/protocol.h"
 #include "search/search.h"
 #include "search/timing.h"
@@ -40,9 +41,12 @@ int poll_input(Engine& engine) {
     if (!input_is_waiting())
         return 0;
     if (!fgets(poll_line, sizeof poll_line, stdin)) {
-        // Nobody is left to stop a ponder search or an analysis; without this it would run on
-        // for good after the interface has gone. A timed search ends by itself.
-        if (feof(stdin) && (driver.pondering || driver.analyse_mode))
+        // Nobody is left to stop a ponder search or an analysis, which would run on for good. An
+        // interface that has gone reads no move either, and its last clock may be one of days:
+        // every WinBoard and UCI search ends. Console input may be a script that ends with its
+        // last command, whose search still runs to its end.
+        if (feof(stdin) &&
+            (driver.pondering || driver.analyse_mode || driver.protocol != PROTOCOL_CONSOLE))
             search.stop_search = 1;
         return 0;
     }
@@ -94,8 +98,16 @@ int handle_line_while_busy(Engine& engine, char* line) {
         fflush(stdout);
         return 0;
     }
-    if (strcmp(command, "accepted") == 0)
+    if (strcmp(command, "accepted") == 0 || strcmp(command, "rejected") == 0)
         return 0;
+    // A hint never stops the search: a ponder search answers it with the move it thinks about;
+    // any other search has none to give (the engine is on move, or analyses).
+    if (strcmp(command, "hint") == 0) {
+        const char* reply = driver.pondering ? expected_reply_text(engine) : nullptr;
+        if (reply)
+            print_always("Hint: %s\n", reply);
+        return 0;
+    }
     if (strcmp(command, "post") == 0) {
         options.post_thinking = 1;
         return 0;

@@ -1,6 +1,7 @@
 #include "driver/protocol.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,10 @@ static const Command commands[] = {
     {"xboard", 1, ANY_WORDS, xboard_command},
     {"protover", 1, ANY_WORDS, protover_command},
     {"accepted", 1, ANY_WORDS, nothing_command},
+    // The interface's answer to a feature it does not know; the engine needs none of them.
+    {"rejected", 1, ANY_WORDS, nothing_command},
+    {"remove", 1, ANY_WORDS, remove_command},
+    {"hint", 1, ANY_WORDS, hint_command},
     {"ping", 1, ANY_WORDS, ping_command},
     {"fritz", 1, ANY_WORDS, fritz_command},
     {"level", 1, ANY_WORDS, level_command},
@@ -131,6 +136,12 @@ void command_interpreter(Engine& engine) {
     const Command* c = find_command(line_words, name_known);
     if (c)
         c->run(engine, line_words, line);
-    else if (!name_known)
+    else if (!name_known) {
         print_and_log("Unknown command, %s\n", line);
+        // The interface's own form, so that it can tell what the engine lacks.
+        if (driver.protocol == PROTOCOL_WINBOARD) {
+            printf("Error (unknown command): %s\n", line);
+            fflush(stdout);
+        }
+    }
 }

@@ -114,6 +114,22 @@ void undo_command(Engine& engine, const CommandWords&, const char*) {
         driver.search_requested = 1;
 }
 
+// Retract Move: the interface's user takes back the engine's last move and their own, and stays
+// on move with the same colour. A game that had ended goes on from there.
+void remove_command(Engine& engine, const CommandWords& words, const char* line) {
+    const int moves_before = engine.history->move_count;
+    undo_command(engine, words, line);
+    undo_command(engine, words, line);
+    if (engine.history->move_count < moves_before)
+        engine.game_active = 1;
+}
+
+// The reply the engine expects; nothing when it expects none here.
+void hint_command(Engine& engine, const CommandWords&, const char*) {
+    if (const char* reply = expected_reply_text(engine))
+        print_always("Hint: %s\n", reply);
+}
+
 // The interrupt only makes the next search node look at the clock and the input.
 static void on_interrupt(int) {
     search.interrupt_requested = 1;
@@ -303,7 +319,12 @@ void setboard_command(Engine& engine, const CommandWords&, const char* line) {
     read_playable_fen(engine.pos, *engine.history, text);
 }
 
+// The game's clock while analysis runs on its own practically endless one.
+static uint32_t clock_before_analysis;
+
 void analyze_command(Engine&, const CommandWords&, const char*) {
+    if (!driver.analyse_mode)
+        clock_before_analysis = search.engine_clock;
     driver.analyse_mode = 1;
     search.engine_clock = ANALYSIS_CLOCK;
     driver.search_requested = 1;
@@ -360,8 +381,12 @@ void result_command(Engine& engine, const CommandWords& words, const char*) {
     // Learning from the finished game comes with the opening book.
 }
 
+// Leaving analysis gives the game its clock back, so that searches after it move again; a clock
+// set meanwhile ("time", "new") is the game's own and stays.
 void exit_command(Engine&, const CommandWords&, const char*) {
     driver.search_requested = 0;
+    if (driver.analyse_mode && search.engine_clock == ANALYSIS_CLOCK)
+        search.engine_clock = clock_before_analysis;
     driver.analyse_mode = 0;
 }
 

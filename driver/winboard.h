@@ -12,6 +12,10 @@ void clear_search_memory(Engine& engine);
 
 // The commands; each gets the words of its line and the whole line.
 void undo_command(Engine& engine, const CommandWords& words, const char* line);
+// Two moves back, as two "undo".
+void remove_command(Engine& engine, const CommandWords& words, const char* line);
+// "Hint: %s" with the expected reply, when there is one.
+void hint_command(Engine& engine, const CommandWords& words, const char* line);
 void xboard_command(Engine& engine, const CommandWords& words, const char* line);
 void protover_command(Engine& engine, const CommandWords& words, const char* line);
 void ping_command(Engine& engine, const CommandWords& words, const char* line);
@@ -46,5 +50,6 @@ void draw_command(Engine& engine, const CommandWords& words, const char* line);
 void result_command(Engine& engine, const CommandWords& words, const char* line);
 void exit_command(Engine& engine, const CommandWords& words, const char* line);
 void ponderhit_command(Engine& engine, const CommandWords& words, const char* line);
-// "accepted", "ics", ".", "?", "computer", "random", "stop" when idle: accepted, nothing to do.
+// "accepted", "rejected", "ics", ".", "?", "computer", "random", "stop" when idle: accepted,
+// nothing to do.
 void nothing_command(Engine& engine, const CommandWords& words, const char* line);

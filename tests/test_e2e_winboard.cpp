@@ -1,6 +1,7 @@
 // The WinBoard dialect as xboard uses it: the real binary, lines in, lines out.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -610,6 +611,227 @@ TEST_F(GameEndTest, MateStalemateRepetitionAndFiftyMovesEndTheGame) {
         expect_line("pong 1");
     }
     EXPECT_EQ(count_of(engine.out, "Illegal move"), 0) << engine.out;
+}
+
+} // namespace
+
+namespace {
+
+// Standard notation of every legal move of the referee's position.
+std::vector<std::string> legal_san_texts(Referee& r) {
+    std::vector<std::string> sans;
+    for (const std::string& text : legal_move_texts(r))
+        sans.push_back(move_to_san(r.pos, referee_find_move(r, text)));
+    return sans;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+class WinboardSessionTest : public WinboardTest {
+  protected:
+    // The lines that arrive up to and including "pong N" after a "ping N".
+    std::vector<std::string> until_pong(int n) {
+        std::vector<std::string> lines;
+        send("ping " + std::to_string(n));
+        std::string line;
+        while (read_line(engine, line, 10000)) {
+            lines.push_back(line);
+            if (line == "pong " + std::to_string(n))
+                break;
+        }
+        return lines;
+    }
+};
+
+// Retract Move: both boards go back two moves and the game goes on from there.
+TEST_F(WinboardSessionTest, RemoveTakesBackTheLastTwoMoves) {
+    start_winboard();
+    send("sd 2");
+    Referee r;
+    referee_start(r);
+    referee_play(r, referee_find_move(r, "e2e4"));
+    send("e2e4");
+    expect_engine_move(r);
+    send("remove");
+    referee_start(r);
+    // The same move again is legal on the engine's board, and its answer on the GUI's.
+    referee_play(r, referee_find_move(r, "e2e4"));
+    send("e2e4");
+    expect_engine_move(r);
+    std::vector<std::string> lines = until_pong(1);
+    EXPECT_FALSE(any_line_starts(lines, "Illegal move")) << engine.out;
+    EXPECT_FALSE(any_line_starts(lines, "Error")) << engine.out;
+    // A game that had ended goes on after a retraction: the engine is mated, the mating move is
+    // taken back with the one before it, and the engine answers a different move.
+    send("new");
+    send("force");
+    for (const char* m : {"f2f3", "e7e5", "g2g4"})
+        send(m);
+    send("go");
+    std::string mate = second_word(expect_line("move "));
+    EXPECT_EQ(mate, "d8h4");
+    send("result 0-1 {Black mates}");
+    send("remove");
+    send("g2g3");
+    referee_start(r);
+    for (const char* m : {"f2f3", "e7e5", "g2g3"})
+        referee_play(r, referee_find_move(r, m));
+    expect_engine_move(r);
+    EXPECT_EQ(quit(), 0);
+}
+
+// Commands the engine does not know get the protocol's error reply; the ones xboard sends as a
+// matter of course, and may be ignored, are taken silently.
+TEST_F(WinboardSessionTest, UnknownCommandsGetTheErrorReply) {
+    start_winboard();
+    for (const char* line : {"frobnicate 1 2", "bk", "variant suicide", "nps 1000", "Nf3"})
+        send(line);
+    std::vector<std::string> lines = until_pong(1);
+    for (const char* line : {"frobnicate 1 2", "bk", "variant suicide", "nps 1000", "Nf3"})
+        EXPECT_TRUE(contains(lines, std::string("Error (unknown command): ") + line))
+            << line << "\n"
+            << engine.out;
+    for (const char* line :
+         {"random", "computer", "accepted ping", "rejected colors", "name fairymax", "ics -",
+          "hint", "remove", "time", "easy", "hard", "post", "nopost"})
+        send(line);
+    lines = until_pong(2);
+    EXPECT_FALSE(any_line_starts(lines, "Error")) << engine.out;
+    EXPECT_EQ(quit(), 0);
+    // At the console only the console's own message.
+    ProgramResult r = run_quillon({}, dir, "frobnicate\nquit\n");
+    EXPECT_NE(r.out.find("Unknown command, frobnicate\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Error ("), std::string::npos) << r.out;
+}
+
+// "hint" names the reply the engine expects, idle or while it ponders on it, and never stops the
+// ponder search.
+TEST_F(WinboardSessionTest, HintNamesTheExpectedReply) {
+    start_winboard();
+    send("sd 3");
+    // Nothing expected at the start of a game.
+    send("hint");
+    EXPECT_FALSE(any_line_starts(until_pong(1), "Hint:")) << engine.out;
+    Referee r;
+    referee_start(r);
+    referee_play(r, referee_find_move(r, "e2e4"));
+    send("e2e4");
+    expect_engine_move(r);
+    send("hint");
+    const std::string idle_hint = expect_line("Hint: ").substr(6);
+    EXPECT_TRUE(contains(legal_san_texts(r), idle_hint)) << idle_hint;
+    // After the opponent's move the engine is on move and expects nothing from the opponent.
+    const std::string reply = legal_move_texts(r).front();
+    referee_play(r, referee_find_move(r, reply));
+    send("force");
+    send(reply);
+    send("hint");
+    EXPECT_FALSE(any_line_starts(until_pong(2), "Hint:")) << engine.out;
+    EXPECT_EQ(quit(), 0);
+
+    // Pondering: the hint comes at once and the ponder search goes on (a "." is answered by a
+    // running search only).
+    start_winboard({});
+    send("hard");
+    send("post");
+    send("sd 40");
+    send("st 1");
+    referee_start(r);
+    referee_play(r, referee_find_move(r, "e2e4"));
+    send("e2e4");
+    expect_engine_move(r, 20000);
+    // With thinking output on, the ponder search names its move as it starts.
+    expect_line("Hint: ");
+    send("hint");
+    const std::string ponder_hint = expect_line("Hint: ").substr(6);
+    EXPECT_TRUE(contains(legal_san_texts(r), ponder_hint)) << ponder_hint;
+    send(".");
+    expect_line("stat01: ");
+    EXPECT_EQ(quit(), 0);
+}
+
+// Mate scores reach xboard as 100000 + N moves to mate (or -100000 - N when mated); the log
+// keeps the console's #NN.
+TEST_F(WinboardSessionTest, MateScoresInTheThinkingLines) {
+    struct Case {
+        const char* fen;
+        int score;
+        const char* console;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 100001, "#01"}, // Ra8 mates
+        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", -100001, "-#01"},   // Kb8 Rh8 mate
+    };
+    for (const Case& c : cases) {
+        start_winboard();
+        send(std::string("setboard ") + c.fen);
+        send("post");
+        send("sd 4");
+        send("analyze");
+        std::string line;
+        int depth = 0, score = 0;
+        while (read_line(engine, line, 10000))
+            if (is_thinking_line(line) && sscanf(line.c_str(), "%d %d", &depth, &score) == 2 &&
+                score == c.score)
+                break;
+        EXPECT_EQ(score, c.score) << c.fen << "\n" << engine.out;
+        send("exit");
+        EXPECT_EQ(quit(), 0);
+        EXPECT_EQ(engine.out.find(" 3276"), std::string::npos) << engine.out;
+        EXPECT_NE(log_text().find(std::string(" ") + c.console + "   "), std::string::npos)
+            << log_text();
+        remove((dir + "/quillon.log").c_str());
+    }
+}
+
+// After analysis the game's clock is back: "go" moves in the time the clock allows.
+TEST_F(WinboardSessionTest, LeavingAnalysisPutsTheClockBack) {
+    start_winboard();
+    send("level 40 5 0");
+    send("time 300");
+    send("otim 300");
+    send("post");
+    send("analyze");
+    std::string line;
+    while (read_line(engine, line, 10000) && !is_thinking_line(line)) {
+    }
+    ASSERT_TRUE(is_thinking_line(line)) << engine.out;
+    send("exit");
+    send("go");
+    Referee r;
+    referee_start(r);
+    expect_engine_move(r, 30000);
+    EXPECT_EQ(quit(), 0);
+}
+
+// An interface that goes away ends every search, also one with days on the clock.
+TEST_F(WinboardSessionTest, EndOfInputEndsLongSearches) {
+    for (const char* limit : {"st 1000000", "time 2000000000", "level 0 100000 0"}) {
+        const std::string input = std::string("xboard\nprotover 2\nnew\neasy\n") + limit + "\ngo\n";
+        ProgramResult r = run_quillon({}, dir, input, 20000);
+        EXPECT_FALSE(r.timed_out) << limit;
+        EXPECT_EQ(r.status, 0) << limit;
+        EXPECT_NE(r.out.find("move "), std::string::npos) << limit << "\n" << r.out;
+    }
+}
+
+// xboard interrupts a thinking engine with SIGINT; after "xboard" the signal only makes the search
+// look at its input, and the engine goes on.
+TEST_F(WinboardSessionTest, InterruptsDoNotEndTheEngine) {
+    start_winboard();
+    send("st 1");
+    send("go");
+    for (int i = 0; i < 5; i++) {
+        kill(engine.pid, SIGINT);
+        usleep(20000);
+    }
+    Referee r;
+    referee_start(r);
+    expect_engine_move(r, 20000);
+    send("ping 3");
+    expect_line("pong 3");
+    EXPECT_EQ(quit(), 0);
 }
 
 } // namespace
