@@ -221,7 +221,8 @@ void show_new_best(Engine& engine, int depth, int score) {
         fflush(stdout);
     } else if (driver.protocol == PROTOCOL_WINBOARD && options.post_thinking) {
         LineText out{};
-        add_text(out, "%d %d %d %" PRIu64 " ", plies, winboard_score(score), int(e), search.node_count);
+        add_text(out, "%d %d %d %" PRIu64 " ", plies, winboard_score(score), int(e),
+                 search.node_count);
         add_winboard_moves(out, engine, pv, length);
         printf("%s\n", out.text);
         fflush(stdout);
