@@ -15,6 +15,8 @@
 #include "eval/pawns.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "search/tablebase.h"
+#include "search/tbprobe.h"
 
 int main(int argc, char** argv) {
     reset_options();
@@ -59,9 +61,10 @@ int main(int argc, char** argv) {
     // Tablebases only for a console or a test suite; through a pipe the interface's own
     // commands start them.
     if (options.tb_enabled && options.tb_path[0] && (isatty(0) || line.test_file)) {
-        print_and_log("Initializing tablebases: %s\n", options.tb_path);
-        // The tablebase set is initialised here; no tables turn tb_enabled off, otherwise a
-        // cache of tb_cache_size bytes is handed to it.
+        if (start_tablebases(options.tb_path) == 0)
+            options.tb_enabled = 0;
+        else
+            tb_set_cache(size_t(options.tb_cache_size));
     }
 
     // With -T the EPD test suite runs here and the process exits with status 0.

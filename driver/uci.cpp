@@ -13,6 +13,8 @@
 #include "eval/pawns.h"
 #include "search/hash.h"
 #include "search/ordering.h"
+#include "search/tablebase.h"
+#include "search/tbprobe.h"
 #include "search/timing.h"
 
 constexpr int MEGABYTE = 1048576;
@@ -91,7 +93,6 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
             set_level(engine, atoi(word_at(words, 5)));
     } else if (!strcmp(name, "NalimovPath")) {
         if (options.tb_enabled && count > 4) {
-            // The path is kept; opening the tables at it comes with the tablebase code.
             size_t used = 0;
             options.tb_path[0] = 0;
             for (int i = 4; i < count; i++) {
@@ -103,9 +104,23 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
                 memcpy(options.tb_path + used, words.word[i], n + 1);
                 used += n;
             }
+            if (start_tablebases(options.tb_path) == 0) {
+                print_and_log("No endgame tables found\n");
+                options.tb_enabled = 0;
+            }
         }
     } else if (!strcmp(name, "NalimovCache")) {
-        // The cache size matters only to the tablebase code, which is not part of the engine yet.
+        if (options.tb_enabled) {
+            if (tb_max_pieces > 0) {
+                // A spin option: values outside its range are taken as its nearest end.
+                int megabytes = atoi(word_at(words, 4));
+                megabytes = megabytes < 1 ? 1 : megabytes > 128 ? 128 : megabytes;
+                options.tb_cache_size = megabytes * 1048576;
+                start_tablebase_cache(options.tb_cache_size);
+            } else {
+                options.tb_enabled = 0;
+            }
+        }
     } else {
         log_ignored_option(words);
     }

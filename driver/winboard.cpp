@@ -17,6 +17,8 @@
 #include "driver/uci.h"
 #include "search/hash.h"
 #include "search/ordering.h"
+#include "search/tablebase.h"
+#include "search/tbprobe.h"
 #include "search/timing.h"
 
 // "analyze" thinks with this much time on the clock (centiseconds).
@@ -141,7 +143,12 @@ void xboard_command(Engine&, const CommandWords&, const char*) {
     driver.force_mode = 0;
     driver.search_requested = 0;
     options.print_diagram = 0;
-    // Opening the endgame tables at tb_path comes here with the tablebase code.
+    if (options.tb_enabled && options.tb_path[0]) {
+        if (start_tablebases(options.tb_path) == 0)
+            options.tb_enabled = 0;
+        else
+            tb_set_cache(size_t(options.tb_cache_size));
+    }
 }
 
 void protover_command(Engine&, const CommandWords& words, const char*) {

@@ -9,6 +9,7 @@
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/quiesce.h"
+#include "search/tablebase.h"
 #include "search/timing.h"
 
 // Depth of the probe that only reloads the hash move after an internal search.
@@ -123,8 +124,17 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
     if (verdict == HASH_AVOID_NULL)
         null_allowed = 0;
 
-    // Tablebase probe of the tree (remaining depth above tb_min_depth, few pieces) goes here
-    // once the tablebase interface exists; wins and losses are then stored exact at depth 768.
+    // The tables' answer is exact: stored at the deepest draft, no later search replaces it.
+    int tb_score;
+    if (depth > search.tb_min_depth && tablebase_material_allows(pos) &&
+        probe_tablebase(pos, tb_score)) {
+        if (tb_score > 0)
+            tb_score += 1 - ply;
+        else if (tb_score < 0)
+            tb_score += ply;
+        store_hash(engine, 0, DEFAULT_MAX_DEPTH, ply, tb_score, BOUND_EXACT);
+        return tb_score;
+    }
 
     st.later_child[ply + 1] = 0;
 

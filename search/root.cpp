@@ -13,6 +13,7 @@
 #include "search/ordering.h"
 #include "search/output.h"
 #include "search/quiesce.h"
+#include "search/tablebase.h"
 #include "search/timing.h"
 
 // Half width of the aspiration window around the previous iteration's score.
@@ -91,7 +92,9 @@ void prepare_search(Engine& engine) {
     SearchStack& st = engine.stack;
     search.node_count = 0;
     reset_hash_statistics();
-    // The tablebase probe and hit counts are cleared here once the tablebases are searched.
+    search.tb_probes = 0;
+    search.tb_hits = 0;
+    tb_search_enabled = options.tb_enabled;
     search.stop_search = 0;
     prepare_evaluation(pos.side_to_move);
     search.search_start = wall_clock();
@@ -162,8 +165,59 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
         show_current_move(engine, depth, m);
         make_move(pos, m);
 
-        // Root moves that lead to a tablebase position are resolved here without a search
-        // once the tablebase interface exists (a bare-king draw, or the probed result).
+        // Root moves the tables resolve are scored without a search.
+        int tb_score;
+        if (tablebase_material_allows(pos)) {
+            if (bit_count(pos.occupied) == 2) {
+                unmake_move(pos, m);
+                record.flags |= ROOT_TABLEBASE;
+                record.score = 0;
+                if (alpha < 0) {
+                    best_index = i;
+                    st.pv_length[ply + 1] = 0; // the line is this move alone
+                    update_pv(engine, ply, m);
+                    search.ponder_move = 0;
+                    if (beta <= 0) {
+                        search.extend_time = 1;
+                        show_fail_high(engine, depth, 0);
+                        move_to_front(engine, i);
+                        return 0;
+                    }
+                    show_new_best(engine, depth, 0);
+                    alpha = 0;
+                }
+                continue;
+            }
+            if (probe_tablebase(pos, tb_score)) {
+                // The child's result goes on the mate scale at the child's ply, as the tree
+                // does, and is then seen from the root.
+                int child_ply = ply + 1;
+                if (tb_score > 0)
+                    tb_score += 1 - child_ply;
+                else if (tb_score < 0)
+                    tb_score += child_ply;
+                int s = -tb_score;
+                unmake_move(pos, m);
+                record.flags |= ROOT_TABLEBASE;
+                record.score = s;
+                if (s > alpha) {
+                    best_index = i;
+                    st.pv_length[ply + 1] = 0; // the line is this move alone
+                    update_pv(engine, ply, m);
+                    search.ponder_move = 0;
+                    if (s > 0)
+                        driver.ponder_blocked = 1;
+                    if (s >= beta) {
+                        show_fail_high(engine, depth, s);
+                        move_to_front(engine, i);
+                        return s;
+                    }
+                    show_new_best(engine, depth, s);
+                    alpha = s;
+                }
+                continue;
+            }
+        }
 
         int gives_check = in_check(pos, side ^ 1);
         st.ply_in_check[ply + 1] = gives_check;
@@ -243,7 +297,13 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
     if (depth >= 3 * ONE_PLY && engine.root_move_count == 1 && !driver.pondering &&
         !driver.analyse_mode)
         search.stop_search = 1;
-    // With the tablebases, a root whose every move they resolved also stops the search here.
+    if (alpha > entry_alpha && engine.root_move_count > 0) {
+        bool all_resolved = true;
+        for (int i = 0; i < engine.root_move_count; i++)
+            all_resolved = all_resolved && (engine.root_moves[i].flags & ROOT_TABLEBASE);
+        if (all_resolved)
+            search.stop_search = 1;
+    }
     if (search.iteration_depth < 3 * ONE_PLY || search.random_range)
         sort_root_moves(engine);
     return alpha;

@@ -51,7 +51,8 @@ constexpr int EXTEND_PAWN_SEVENTH = 0x20;
 // Bits of RootMove::flags.
 constexpr uint32_t ROOT_FAILED_HIGH = 1;
 constexpr uint32_t ROOT_FAILED_LOW = 2;
-constexpr uint32_t ROOT_SEARCHED = 4; // searched in the current pass of the iteration
+constexpr uint32_t ROOT_SEARCHED = 4;  // searched in the current pass of the iteration
+constexpr uint32_t ROOT_TABLEBASE = 8; // resolved by the endgame tables in this iteration
 
 // Picker stages, in the order the moves are handed out.
 constexpr int STAGE_EVASIONS = 0;

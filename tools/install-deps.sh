@@ -6,6 +6,9 @@ command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v make >/dev/null 2>&1 || need="$need make"
 [ -e /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
+# The endgame tables are read with the Gaviota probing library; zlib comes with it.
+[ -e /usr/include/gtb-probe.h ] || need="$need libgaviotatb-dev"
+[ -e /usr/include/zlib.h ] || need="$need zlib1g-dev"
 if [ -n "$need" ]; then
     SUDO=""
     [ "$(id -u)" -eq 0 ] || SUDO="sudo"
