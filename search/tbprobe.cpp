@@ -171,12 +171,58 @@ int table_scheme(const char* name, size_t& length) {
     return -1;
 }
 
-bool is_regular_file(const char* folder, const char* name) {
+uint32_t read_u32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Whether a compressed table file is whole: the probing library trusts the block list at the
+// head of the file and reads wherever it points, so a file cut short or overwritten would make
+// it read past its buffers. The block size is the 64-bit word at byte 8; at byte 32 stands the
+// offset of the first block, and from byte 40 the offsets of every block and of the file's end,
+// rising.
+bool table_file_is_whole(FILE* f, long size) {
+    constexpr long HEAD = 40;
+    constexpr uint32_t MAX_BLOCK = 1u << 20;
+    unsigned char head[HEAD + 4];
+    if (size < HEAD + 8 || fread(head, 1, sizeof head, f) != sizeof head)
+        return false;
+    uint32_t block_size = read_u32(head + 8);
+    uint32_t data_start = read_u32(head + 32);
+    if (read_u32(head + 12) != 0 || block_size == 0 || block_size > MAX_BLOCK ||
+        read_u32(head + 40) != data_start || data_start < HEAD + 8 || data_start > size ||
+        (data_start - HEAD) % 4 != 0)
+        return false;
+    uint32_t previous = data_start;
+    for (long at = HEAD + 4; at < long(data_start); at += 4) {
+        unsigned char word[4];
+        if (fread(word, 1, 4, f) != 4)
+            return false;
+        uint32_t offset = read_u32(word);
+        // A compressed block is at most a little larger than the block it holds.
+        if (offset <= previous || offset - previous > block_size + 4096 || offset > size)
+            return false;
+        previous = offset;
+    }
+    return long(previous) == size;
+}
+
+// Whether a directory entry is a table file to register: a regular file, and for the
+// compressed schemes one whose block list is whole.
+bool is_table_file(const char* folder, const char* name, int scheme) {
     char full[tb_MAXPATHLEN + 256];
     if (snprintf(full, sizeof full, "%s/%s", folder, name) >= int(sizeof full))
         return false;
     struct stat info;
-    return stat(full, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    if (stat(full, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+        return false;
+    if (scheme == 0)
+        return true;
+    FILE* f = fopen(full, "rb");
+    if (!f)
+        return false;
+    bool whole = table_file_is_whole(f, long(info.st_size));
+    fclose(f);
+    return whole;
 }
 
 // The compression scheme most of the folder's table files use; -1 when it has none.
@@ -190,7 +236,7 @@ int common_scheme(const char* path) {
         int counts[TB_COUNTS];
         int scheme = table_scheme(entry->d_name, length);
         if (scheme >= 0 && parse_material(entry->d_name, length, counts) &&
-            is_regular_file(path, entry->d_name))
+            is_table_file(path, entry->d_name, scheme))
             files[scheme]++;
     }
     closedir(folder);
@@ -211,7 +257,7 @@ void register_tables(const char* path, int scheme, int largest) {
         int counts[TB_COUNTS];
         if (table_scheme(entry->d_name, length) == scheme &&
             parse_material(entry->d_name, length, counts) && piece_total(counts) <= largest &&
-            is_regular_file(path, entry->d_name))
+            is_table_file(path, entry->d_name, scheme))
             add_table(counts);
     }
     closedir(folder);
