@@ -8,6 +8,8 @@ command -v make >/dev/null 2>&1 || need="$need make"
 [ -e /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
 # The endgame tables are read with the Gaviota probing library; zlib comes with it.
 [ -e /usr/include/gtb-probe.h ] || need="$need libgaviotatb-dev"
+# Debian's 3-piece tables in two more compressions, compared in the tests when present.
+[ -e /usr/share/gaviotatb ] || need="$need gaviotatb"
 [ -e /usr/include/zlib.h ] || need="$need zlib1g-dev"
 if [ -n "$need" ]; then
     SUDO=""

@@ -23,10 +23,15 @@ struct ToolCommand {
 };
 
 static const ToolCommand commands[] = {
-    {"eval", "[FEN]", eval_command},       {"eval-bench", "FILE [REPEATS]", eval_bench_command},
-    {"perft", "DEPTH [FEN]", qtool_perft}, {"divide", "DEPTH [FEN]", qtool_divide},
-    {"key", "[FEN]", qtool_key},           {"perft-suite", "FILE [MAXDEPTH]", qtool_perft_suite},
-    {"search", "FEN DEPTH", qtool_search}, {"bench", "[DEPTH]", qtool_bench},
+    {"eval", "[FEN]", eval_command},
+    {"eval-bench", "FILE [REPEATS]", eval_bench_command},
+    {"perft", "DEPTH [FEN]", qtool_perft},
+    {"divide", "DEPTH [FEN]", qtool_divide},
+    {"key", "[FEN]", qtool_key},
+    {"perft-suite", "FILE [MAXDEPTH]", qtool_perft_suite},
+    {"search", "[-t TBPATH] FEN DEPTH", qtool_search},
+    {"bench", "[DEPTH]", qtool_bench},
+    {"tb-bench", "TBPATH [ROUNDS]", qtool_tb_bench},
 };
 
 static void print_usage() {

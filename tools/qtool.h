@@ -29,3 +29,4 @@ int qtool_key(int argc, char** argv);
 int qtool_perft_suite(int argc, char** argv);
 int qtool_search(int argc, char** argv);
 int qtool_bench(int argc, char** argv);
+int qtool_tb_bench(int argc, char** argv);

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/attacks.h"
 #include "board/fen.h"
@@ -16,6 +17,8 @@
 #include "search/ordering.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/tablebase.h"
+#include "search/tbprobe.h"
 #include "search/timing.h"
 #include "tools/bench_positions.h"
 #include "tools/qtool.h"
@@ -53,13 +56,28 @@ static int run_search(Engine& engine, int depth) {
     return legal;
 }
 
-// qtool search FEN DEPTH: the engine's thinking output, then "bestmove M score S nodes N".
+// qtool search [-t TBPATH] FEN DEPTH: the engine's thinking output, then "bestmove M score S
+// nodes N"; with -t the endgame tables at TBPATH are used.
 int qtool_search(int argc, char** argv) {
     int depth = 0;
-    if (argc < 2 || !qtool_parse_int(argv[argc - 1], 1, MAX_TOOL_DEPTH, depth))
+    int first = 0;
+    const char* tb_path = nullptr;
+    if (argc >= 2 && !strcmp(argv[0], "-t")) {
+        tb_path = argv[1];
+        first = 2;
+    }
+    if (argc - first < 2 || !qtool_parse_int(argv[argc - 1], 1, MAX_TOOL_DEPTH, depth))
         return qtool_usage("search");
     Engine* engine = set_up_engine();
-    if (!qtool_setup_position(engine->pos, *engine->history, argc - 1, argv, 0)) {
+    if (tb_path) {
+        if (start_tablebases(tb_path) == 0) {
+            fprintf(stderr, "no endgame tables at %s\n", tb_path);
+            free_engine_record(engine);
+            return 1;
+        }
+        tb_set_cache(size_t(options.tb_cache_size));
+    }
+    if (!qtool_setup_position(engine->pos, *engine->history, argc - 1, argv, first)) {
         free_engine_record(engine);
         return 1;
     }
