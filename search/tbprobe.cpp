@@ -319,10 +319,16 @@ int tb_initialise(const char* path) {
 bool tb_set_cache(size_t bytes) {
     if (table_count == 0)
         return false;
-    cache_bytes = bytes;
     if (tbcache_is_on())
         tbcache_done();
-    return tbcache_init(bytes, 0) != 0;
+    if (tbcache_init(bytes, 0)) {
+        cache_bytes = bytes;
+        return true;
+    }
+    // Without a cache the library answers nothing: keep the tables with the default one.
+    cache_bytes = DEFAULT_CACHE_BYTES;
+    tbcache_init(cache_bytes, 0);
+    return false;
 }
 
 int tb_probe_table(int table, int side, uint32_t index) {

@@ -23,6 +23,8 @@ const std::string REPO_TABLES = std::string(QUILLON_TEST_DATA_DIR) + "/gtb";
 const char* const DEBIAN_CP1 = "/usr/share/gaviotatb/gtb1";
 const char* const DEBIAN_CP2 = "/usr/share/gaviotatb/gtb2";
 
+#ifdef QUILLON_HAVE_GTB
+
 bool folder_exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -84,7 +86,6 @@ void random_position(Position& pos, Dice& dice, const Material& m, int side, int
     }
 }
 
-#ifdef QUILLON_HAVE_GTB
 // The library's answer for the position, on the probe's scale; false when it has none.
 bool library_score(const Position& pos, int& score) {
     unsigned squares[2][8];
@@ -115,15 +116,9 @@ bool library_score(const Position& pos, int& score) {
     score = (info == tb_WMATE) == (pos.side_to_move == WHITE_SIDE) ? mate : -mate;
     return true;
 }
-#endif
 
 struct TablebaseTest : SearchTest {
-    void SetUp() override {
-        SearchTest::SetUp();
-#ifndef QUILLON_HAVE_GTB
-        GTEST_SKIP() << "built without the Gaviota probing library";
-#endif
-    }
+    void SetUp() override { SearchTest::SetUp(); }
     void TearDown() override {
         tb_release();
         tb_max_pieces = 0;
@@ -135,8 +130,6 @@ struct TablebaseTest : SearchTest {
         ASSERT_GE(start_tablebases(path.c_str()), 3) << path;
     }
 };
-
-#ifdef QUILLON_HAVE_GTB
 
 // Every probe of random positions answers what the library answers for the same position, with
 // either side to move and with the stronger material on either colour.
