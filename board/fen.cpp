@@ -203,6 +203,7 @@ static bool read_fen_text(Position& pos, GameHistory& game, const char* text, bo
 
     setup_position(pos, board, side, castling, ep, 0);
     game.move_count = 0;
+    game.moves_dropped = 0;
     return true;
 }
 

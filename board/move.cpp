@@ -1,6 +1,8 @@
 // Making and taking back moves, the game's move list and the repetition tests.
 #include "board/move.h"
 
+#include <cstring>
+
 #include "board/tables.h"
 #include "eval/eval.h"
 
@@ -286,9 +288,36 @@ bool game_has_room(const Position& pos, const GameHistory& game) {
     return game.move_count < MAX_GAME_MOVES && pos.key + 1 + MAX_PLY < STACK_SIZE;
 }
 
+void make_room_for_game_move(Position& pos, GameHistory& game) {
+    if (game_has_room(pos, game))
+        return;
+    // Between game moves the five cursors stand together.
+    const int cursor = pos.castling;
+    int kept = current_fifty(pos);
+    if (kept > DRAW_RULE_PLIES)
+        kept = DRAW_RULE_PLIES;
+    if (kept > cursor)
+        kept = cursor;
+    const int drop = cursor - kept;
+    const size_t entries = size_t(kept) + 1;
+    memmove(pos.key_stack, pos.key_stack + drop, entries * sizeof pos.key_stack[0]);
+    memmove(pos.pawn_key_stack, pos.pawn_key_stack + drop, entries * sizeof pos.pawn_key_stack[0]);
+    memmove(pos.castling_stack, pos.castling_stack + drop, entries * sizeof pos.castling_stack[0]);
+    memmove(pos.fifty_stack, pos.fifty_stack + drop, entries * sizeof pos.fifty_stack[0]);
+    memmove(pos.ep_stack, pos.ep_stack + drop, entries * sizeof pos.ep_stack[0]);
+    pos.castling = pos.key = pos.pawn_key = pos.fifty = pos.ep_square = kept;
+
+    // The record keeps the moves that lead to the kept entries, so "undo" still works there.
+    int keep_moves = game.move_count < kept ? game.move_count : kept;
+    const int dropped = game.move_count - keep_moves;
+    memmove(game.moves, game.moves + dropped, size_t(keep_moves) * sizeof game.moves[0]);
+    game.move_count = keep_moves;
+    game.moves_dropped += dropped;
+    ASSERT_POSITION_OK(pos);
+}
+
 bool push_game_move(Position& pos, GameHistory& game, Move m) {
-    if (!game_has_room(pos, game))
-        return false;
+    make_room_for_game_move(pos, game);
     make_move(pos, m);
     game.moves[game.move_count++] = m;
     return true;

@@ -45,7 +45,15 @@ struct GameHistory {
     int32_t game_result;
     Move moves[MAX_GAME_MOVES];
     int32_t move_count;
+    // Moves of a very long game dropped from the front of moves to make room; the game has
+    // moves_dropped + move_count plies.
+    int32_t moves_dropped;
 };
+
+// Plies played in the game, those dropped from the record included.
+inline int game_ply_count(const GameHistory& game) {
+    return game.moves_dropped + game.move_count;
+}
 
 // Plays m for the side to move; trusts the word (no legality test).
 void make_move(Position& pos, Move m);
@@ -54,7 +62,15 @@ void unmake_move(Position& pos, Move m);
 
 // True when the stacks still have room for one more game move plus a full-depth search.
 bool game_has_room(const Position& pos, const GameHistory& game);
-// make_move plus the game record; false (nothing changed) when the game is full.
+// The draw rules never look further back than this many plies: past it the fifty-move rule has
+// decided the game already.
+constexpr int DRAW_RULE_PLIES = 100;
+// Makes room on the stacks for one more move and a full-depth search above it. When they are
+// full, only the entries the draw rules can still read (back to the last capture or pawn move,
+// at most DRAW_RULE_PLIES) are kept, moved down to the bottom, and the game record keeps the
+// moves that led to them. Called between game moves only, never during a search.
+void make_room_for_game_move(Position& pos, GameHistory& game);
+// make_room_for_game_move, make_move and the game record; always plays the move.
 bool push_game_move(Position& pos, GameHistory& game, Move m);
 // Takes back the last game move and returns it; 0 with an empty game.
 Move pop_game_move(Position& pos, GameHistory& game);

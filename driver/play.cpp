@@ -230,18 +230,15 @@ void report_move(Engine& engine) {
     print_and_log("Best move: %s score %s\n\n", move_to_san(pos, m),
                   score_text(score, engine.root_score));
     if (driver.protocol != PROTOCOL_UCI) {
-        if (!play_game_move(engine, m)) {
-            print_and_log("Game record full, the move cannot be played\n");
-        } else {
-            // A line cut short by the table leaves no reply; the table itself may know one.
-            expect_reply(engine, search.ponder_move ? search.ponder_move : table_move(engine));
-            // A mate given with the hundredth reversible half-move wins: the mate comes first.
-            if (current_fifty(pos) >= 100 &&
-                (!in_check(pos, pos.side_to_move) || !announce_mate_or_stalemate(engine))) {
-                print_always("1/2-1/2 {Drawn by 50-move rule}\n");
-                engine.game_active = 0;
-                driver.ponder_blocked = 1;
-            }
+        play_game_move(engine, m);
+        // A line cut short by the table leaves no reply; the table itself may know one.
+        expect_reply(engine, search.ponder_move ? search.ponder_move : table_move(engine));
+        // A mate given with the hundredth reversible half-move wins: the mate comes first.
+        if (current_fifty(pos) >= 100 &&
+            (!in_check(pos, pos.side_to_move) || !announce_mate_or_stalemate(engine))) {
+            print_always("1/2-1/2 {Drawn by 50-move rule}\n");
+            engine.game_active = 0;
+            driver.ponder_blocked = 1;
         }
         if (engine.draw_count % DRAW_SEARCHES == 0 && draw_is_acceptable(engine))
             print_always("offer draw\n");
@@ -277,10 +274,9 @@ void ponder(Engine& engine) {
             print_and_log("Got ponder move from hash table\n");
     }
     const Move predicted = search.ponder_move;
-    // The predicted move goes on the board's stacks above the game; at the end of a very long
-    // game there is no room for it and the search behind it.
-    if (predicted == 0 || !is_legal_move(engine, predicted) ||
-        !game_has_room(pos, *engine.history)) {
+    // The predicted move goes on the board's stacks above the game, with the search behind it.
+    make_room_for_game_move(pos, *engine.history);
+    if (predicted == 0 || !is_legal_move(engine, predicted)) {
         print_and_log("Pondering...\n");
         think(engine);
     } else {

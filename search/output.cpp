@@ -117,7 +117,7 @@ static const char* san_by_side(Engine& engine, Move move) {
 }
 
 static int move_number(const Engine& engine) {
-    return engine.history->move_count / 2 + 1;
+    return game_ply_count(*engine.history) / 2 + 1;
 }
 
 // Console and WinBoard lines other than the new best line in analysis wait for a second.

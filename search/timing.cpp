@@ -68,7 +68,7 @@ void allot_time(const Engine& engine) {
         t = clock / uint32_t(search.moves_to_go) + 100 * increment;
     } else if (options.control_moves > 0) {
         const uint32_t control = uint32_t(options.control_moves);
-        const uint32_t played = uint32_t(engine.history->move_count) / 2;
+        const uint32_t played = uint32_t(game_ply_count(*engine.history)) / 2;
         const uint32_t left = (played / control + 1) * control - played;
         t = clock / left + 100 * increment;
     } else {

@@ -342,33 +342,53 @@ TEST_F(MakeMove, GameMoveList) {
     EXPECT_TRUE(same_record(pos, before));
 }
 
-TEST_F(MakeMove, GameStopsTakingMovesWhenTheStacksAreFull) {
+// A game longer than the stacks hold plays every move: the stacks keep only the entries the draw
+// rules still read, and the position stays the one the moves describe.
+TEST_F(MakeMove, LongGamesPlayEveryMoveAndKeepWhatTheDrawRulesRead) {
     set(START_FEN);
     const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    int pushed = 0;
+    // A reversible stretch of 2000 plies, twice what the stacks hold.
     for (int i = 0; i < 2000; i++) {
-        std::memcpy(&before, &pos, sizeof before);
-        if (!push(cycle[i % 4]))
-            break;
-        pushed++;
+        ASSERT_TRUE(push(cycle[i % 4])) << i;
+        // Room is left for one more move and a search to the deepest ply.
+        ASSERT_LT(pos.key + MAX_PLY, STACK_SIZE) << i;
     }
-    // One more move and a search of MAX_PLY plies must still fit on the stacks.
-    EXPECT_EQ(pushed, STACK_SIZE - 1 - MAX_PLY);
-    EXPECT_FALSE(game_has_room(pos, game));
-    EXPECT_TRUE(same_record(pos, before));
-    EXPECT_EQ(game.move_count, pushed);
-    EXPECT_EQ(pop_game_move(pos, game), game.moves[pushed - 1]);
-    EXPECT_TRUE(game_has_room(pos, game));
+    EXPECT_EQ(game_ply_count(game), 2000);
+    EXPECT_EQ(current_fifty(pos), 2000);
+    EXPECT_TRUE(is_draw_by_rule(pos));
+    EXPECT_TRUE(position_is_ok(pos));
+    EXPECT_STREQ(fen_text(pos), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ");
 
-    // A full move list refuses as well, whatever room the stacks have.
-    set(START_FEN);
-    game.move_count = MAX_GAME_MOVES;
-    std::memcpy(&before, &pos, sizeof before);
-    EXPECT_FALSE(push("e2e4"));
-    EXPECT_TRUE(same_record(pos, before));
-    EXPECT_EQ(game.move_count, MAX_GAME_MOVES);
-    game.move_count = MAX_GAME_MOVES - 1;
-    EXPECT_TRUE(push("e2e4"));
+    // Go on up to just short of the end of the stacks, with White to move in the start position,
+    // then a pawn move: the stacks are full a few plies later, with a short reversible window.
+    int i = 0;
+    while (
+        !(pos.key >= STACK_SIZE - MAX_PLY - 8 && pos.key <= STACK_SIZE - MAX_PLY - 5 && i % 4 == 0))
+        ASSERT_TRUE(push(cycle[i++ % 4]));
+    ASSERT_TRUE(push("e2e4"));
+    const int dropped_before = game.moves_dropped;
+    const char* reply_cycle[4] = {"g8f6", "g1f3", "f6g8", "f3g1"};
+    // The position after e2e4 stands there again after every 4 plies: the search's draw from the
+    // second occurrence, the game's at the fourth only (three earlier ones), not at the fifth.
+    const bool search_draw[4] = {true, true, true, true};
+    const bool game_draw[4] = {false, false, true, false};
+    for (int round = 0; round < 4; round++) {
+        for (int k = 0; k < 4; k++)
+            ASSERT_TRUE(push(reply_cycle[k]));
+        EXPECT_EQ(is_draw_by_rule(pos), search_draw[round]) << round;
+        EXPECT_EQ(is_game_repetition(pos), game_draw[round]) << round;
+        EXPECT_EQ(current_fifty(pos), 4 * (round + 1));
+    }
+    EXPECT_GT(game.moves_dropped, dropped_before) << "the stacks were never full";
+    EXPECT_TRUE(position_is_ok(pos));
+
+    // "undo" goes back as far as the kept entries reach, the last pawn move, and no further.
+    int popped = 0;
+    while (pop_game_move(pos, game) != 0)
+        popped++;
+    EXPECT_EQ(popped, 16);
+    EXPECT_TRUE(position_is_ok(pos));
+    EXPECT_STREQ(fen_text(pos), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - ");
 }
 
 } // namespace
