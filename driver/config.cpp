@@ -59,6 +59,27 @@ int parse_size(const char* word) {
     return int(bytes * unit);
 }
 
+bool size_is_readable(const char* word) {
+    const char* p = word;
+    while (*p >= '0' && *p <= '9')
+        p++;
+    if (p == word)
+        return false;
+    if (*p && strchr("GgMmKk", *p))
+        p++;
+    return *p == 0;
+}
+
+// A size that does not read as one is refused with a warning; the setting keeps its value.
+static bool store_size(const ConfigKey& k, const char* value) {
+    if (!size_is_readable(value)) {
+        print_and_log("Warning: %s is not a size for %s, ignored\n", value, k.key);
+        return false;
+    }
+    *k.number = parse_size(value);
+    return true;
+}
+
 // Next white-space separated word into word (cut to CONFIG_WORD_SIZE); false at end of file.
 static bool read_word(FILE* f, char* word) {
     int c;
@@ -147,8 +168,8 @@ void read_config(const char* file_name, bool must_exist) {
                 *k.number = value;
         } else if (k.type == CONFIG_SIZE) {
             char value[CONFIG_WORD_SIZE + 1];
-            if (read_word(f, value))
-                *k.number = parse_size(value);
+            if (!read_word(f, value) || !store_size(k, value))
+                continue;
         } else {
             char line[CONFIG_LINE_SIZE + 1];
             read_rest_of_line(f, line);
@@ -167,9 +188,11 @@ bool set_config_key(const char* key, const char* value) {
     ConfigKey& k = config_keys[row];
     if (k.type == CONFIG_INTEGER)
         *k.number = atoi(value);
-    else if (k.type == CONFIG_SIZE)
-        *k.number = parse_size(value);
-    else if (strlen(value) >= size_t(TEXT_FIELD_SIZE)) {
+    else if (k.type == CONFIG_SIZE) {
+        // Refused: as if the option had not been given.
+        if (!store_size(k, value))
+            return true;
+    } else if (strlen(value) >= size_t(TEXT_FIELD_SIZE)) {
         // No file has a name this long: reported as opening it would be, and no file is used
         // rather than one whose name is a cut of it.
         errno = ENAMETOOLONG;

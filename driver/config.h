@@ -28,6 +28,9 @@ void reset_config();
 // Bytes of a size word: the leading decimal number times 1G, 1M or 1K for a last character of
 // G/g, M/m or K/k, else bytes; held to the range of a 32-bit count.
 int parse_size(const char* word);
+// Whether a word reads as a size: decimal digits and at most one of the letters above after them.
+// Sizes from the command line and the file must; parse_size itself takes any word.
+bool size_is_readable(const char* word);
 // Reads the configuration file; the defaults stay when it cannot be read. A file that does not
 // exist is reported only when it must be there (named on the command line): the default file is
 // optional, and an interface would take the report for a failed start.
