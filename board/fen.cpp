@@ -1,6 +1,7 @@
 // Positions from and to FEN text.
 #include "board/fen.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "board/attacks.h"
@@ -122,7 +123,29 @@ const char* setup_problem(const int board[64], int side) {
     return nullptr;
 }
 
-static bool read_fen_text(Position& pos, GameHistory& game, const char* text, bool playable_only) {
+// The complaint about the last refused text, without its line feed (a long text is cut short
+// here, never in the printed complaint).
+static char refusal[512];
+
+// Keeps the complaint and, when the reader speaks for itself, prints it; always false.
+static bool refuse(bool report, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(refusal, sizeof refusal, format, args);
+    va_end(args);
+    if (report) {
+        va_start(args, format);
+        vprintf(format, args);
+        va_end(args);
+        printf("\n");
+        fflush(stdout);
+    }
+    return false;
+}
+
+static bool read_fen_text(Position& pos, GameHistory& game, const char* text, bool playable_only,
+                          bool report) {
+    refusal[0] = 0;
     if (!text)
         text = "";
     const char* start = skip_blanks(text);
@@ -132,16 +155,12 @@ static bool read_fen_text(Position& pos, GameHistory& game, const char* text, bo
     Word castle_word = next_word(p);
     Word ep_word = next_word(p);
     if (side_word.begin == side_word.end) {
-        printf("Bad epd format: %s\n", start);
-        fflush(stdout);
-        return false;
+        return refuse(report, "Bad epd format: %s", start);
     }
 
     int board[64] = {};
     if (!read_placement(placement, board)) {
-        printf("Bad epd format: %s\n", start);
-        fflush(stdout);
-        return false;
+        return refuse(report, "Bad epd format: %s", start);
     }
     int side = word_is(side_word, "w") ? WHITE_SIDE : BLACK_SIDE;
 
@@ -163,9 +182,7 @@ static bool read_fen_text(Position& pos, GameHistory& game, const char* text, bo
             castling |= BLACK_OOO;
             break;
         default:
-            printf("Setboard: Bad castle info\n");
-            fflush(stdout);
-            return false;
+            return refuse(report, "Setboard: Bad castle info");
         }
     }
 
@@ -173,9 +190,7 @@ static bool read_fen_text(Position& pos, GameHistory& game, const char* text, bo
     if (ep_word.begin != ep_word.end && !word_is(ep_word, "-")) {
         const char* e = ep_word.begin;
         if (ep_word.end - e != 2 || e[0] < 'a' || e[0] > 'h' || e[1] < '1' || e[1] > '8') {
-            printf("Bad epd format: %s\n", start);
-            fflush(stdout);
-            return false;
+            return refuse(report, "Bad epd format: %s", start);
         }
         ep = usable_ep_square(board, side, make_square(e[0] - 'a', e[1] - '1'));
     }
@@ -195,11 +210,8 @@ static bool read_fen_text(Position& pos, GameHistory& game, const char* text, bo
         castling &= ~BLACK_OO;
 
     const char* problem = playable_only ? setup_problem(board, side) : nullptr;
-    if (problem) {
-        printf("Illegal position (%s): %s\n", problem, start);
-        fflush(stdout);
-        return false;
-    }
+    if (problem)
+        return refuse(report, "Illegal position (%s): %s", problem, start);
 
     setup_position(pos, board, side, castling, ep, 0);
     game.move_count = 0;
@@ -212,11 +224,19 @@ const char* position_problem(const Position& pos) {
 }
 
 bool read_fen(Position& pos, GameHistory& game, const char* text) {
-    return read_fen_text(pos, game, text, false);
+    return read_fen_text(pos, game, text, false, true);
 }
 
 bool read_playable_fen(Position& pos, GameHistory& game, const char* text) {
-    return read_fen_text(pos, game, text, true);
+    return read_fen_text(pos, game, text, true, true);
+}
+
+bool read_playable_fen_quietly(Position& pos, GameHistory& game, const char* text) {
+    return read_fen_text(pos, game, text, true, false);
+}
+
+const char* fen_refusal() {
+    return refusal;
 }
 
 const char* fen_text(const Position& pos) {

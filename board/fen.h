@@ -14,6 +14,11 @@ bool read_fen(Position& pos, GameHistory& game, const char* text);
 // The same, but a board no search could start from is refused too, with "Illegal position (%s):
 // %s\n" and the position and game kept; for positions that come from outside to be played.
 bool read_playable_fen(Position& pos, GameHistory& game, const char* text);
+// read_playable_fen that keeps its complaint to itself, for callers that report it their way.
+bool read_playable_fen_quietly(Position& pos, GameHistory& game, const char* text);
+// The complaint about the last text the reader refused ("Bad epd format: ..."), without a line
+// feed; empty after a read that succeeded.
+const char* fen_refusal();
 // Why no search could start from this board with this side to move (a side without exactly one
 // king, or the side not to move in check), or nullptr when it is playable.
 const char* setup_problem(const int board[64], int side);

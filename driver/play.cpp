@@ -149,8 +149,13 @@ void play_move(Engine& engine) {
 
     // The book move (asked unless analysing or pondering, while the book has not missed three
     // times in this game) comes with the opening book.
-    if (!driver.analyse_mode)
+    if (search.untimed && !driver.analyse_mode) {
+        // A depth, node or mate limit without a clock: only that limit (or "stop") ends it.
+        search.time_allotted = search.time_max = UNLIMITED_TIME;
+        print_and_log("Time allocated: none\n");
+    } else if (!driver.analyse_mode) {
         allot_time(engine);
+    }
 
     if (ponder_result_is_usable(engine)) {
         char score[SHORT_TEXT_SIZE];

@@ -67,6 +67,7 @@ static const Command commands[] = {
     {"uci", 1, ANY_WORDS, uci_command},
     {"setoption", 1, ANY_WORDS, uci_setoption},
     {"isready", 1, ANY_WORDS, uci_isready},
+    {"ucinewgame", 1, ANY_WORDS, uci_newgame},
     {"position", 1, ANY_WORDS, uci_position},
     {"stop", 1, ANY_WORDS, nothing_command},
     {"ponderhit", 1, ANY_WORDS, ponderhit_command},

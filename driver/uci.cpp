@@ -1,8 +1,10 @@
 #include "driver/uci.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "board/fen.h"
 #include "board/movegen.h"
@@ -10,6 +12,7 @@
 #include "driver/loop.h"
 #include "driver/options.h"
 #include "driver/output.h"
+#include "driver/winboard.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
 #include "search/ordering.h"
@@ -25,14 +28,25 @@ constexpr uint32_t INFINITE_CLOCK = 300000000;
 // A "startpos" line this many moves shorter than the last one starts a new game.
 constexpr int NEW_GAME_MOVE_GAP = 5;
 constexpr int MAX_SEARCHMOVES = 255;
+// A "go movetime" shorter than a centisecond gets the shortest fixed time instead of none.
+constexpr uint32_t SHORTEST_MOVE_TIME = 1;
 
+static bool memory_is_available(size_t bytes);
 static void resize_hash_memory(int megabytes);
+static void start_new_uci_game(Engine& engine);
 static void log_ignored_option(const CommandWords& words);
 static uint32_t centiseconds_of(const char* milliseconds);
 static void wait_for_release();
 
 // The word table of lines read while a finished search waits for its release.
 static CommandWords wait_words;
+
+// Where the last "position" line started: "startpos" or its four FEN fields; empty before the
+// first line of a game. A line from another start is another game.
+static char last_uci_start[LINE_BUFFER_SIZE];
+// A FEN is read here first, so that a refused one leaves the engine's position alone.
+static Position fen_scratch;
+static GameHistory fen_scratch_game;
 
 void uci_command(Engine&, const CommandWords&, const char*) {
     driver.protocol = PROTOCOL_UCI;
@@ -56,16 +70,41 @@ void uci_isready(Engine&, const CommandWords&, const char*) {
     fflush(stdout);
 }
 
-// The table and the pawn cache are sized again from the new hash memory and start empty.
+// Whether a block of this size can be had now, beside the tables in use.
+static bool memory_is_available(size_t bytes) {
+    void* block = malloc(bytes);
+    if (!block)
+        return false;
+    free(block);
+    return true;
+}
+
+// The table and the pawn cache are sized again from the new hash memory and start empty. When
+// the memory for the new size is not there, the tables in use stay, with their contents: running
+// out of memory here must not end the engine in the middle of a match.
 static void resize_hash_memory(int megabytes) {
     if (megabytes < 0)
         megabytes = 0;
     if (megabytes > MAX_HASH_MEGABYTES)
         megabytes = MAX_HASH_MEGABYTES;
+    const int previous_size = options.hash_size;
+    const HashSplit previous_split = hash_split;
     options.hash_size = megabytes * MEGABYTE;
     HashSplit split = split_hash_memory(options.hash_size);
+    const size_t table_bytes = size_t(split.table_entries) * HASH_ENTRY_BYTES;
+    const size_t pawn_bytes = size_t(split.pawn_entries) * PAWN_ENTRY_BYTES;
+    if (!memory_is_available(table_bytes + pawn_bytes)) {
+        options.hash_size = previous_size;
+        hash_split = previous_split;
+        char text[SHORT_TEXT_SIZE];
+        size_text(text, previous_size);
+        printf("info string Out of memory for Hash %d, the table keeps %s\n", megabytes, text);
+        fflush(stdout);
+        print_and_log("Out of memory for Hash %d, the table keeps %s\n", megabytes, text);
+        return;
+    }
     resize_hash(split.table_entries);
-    allocate_pawn_cache(size_t(split.pawn_entries) * PAWN_ENTRY_BYTES);
+    allocate_pawn_cache(pawn_bytes);
 }
 
 static void log_ignored_option(const CommandWords& words) {
@@ -75,23 +114,24 @@ static void log_ignored_option(const CommandWords& words) {
     print_and_log("\n");
 }
 
+// Option names are matched without regard to case, as the protocol asks.
 void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
     const int count = words.count;
     const char* name = word_at(words, 2);
     const char* second = word_at(words, 3);
-    if (!strcmp(name, "MultiPV") || !strcmp(name, "multipv")) {
+    if (!strcasecmp(name, "MultiPV")) {
         options.multipv = atoi(word_at(words, 4));
-    } else if (!strcmp(name, "Hash")) {
+    } else if (!strcasecmp(name, "Hash")) {
         resize_hash_memory(atoi(word_at(words, 4)));
-    } else if (!strcmp(name, "Clear")) {
-        if (!strcmp(second, "Hash"))
+    } else if (!strcasecmp(name, "Clear")) {
+        if (!strcasecmp(second, "Hash"))
             clear_hash();
-    } else if (!strcmp(name, "OwnBook")) {
+    } else if (!strcasecmp(name, "OwnBook")) {
         options.book_enabled = strcmp(word_at(words, 4), "false") != 0;
-    } else if (!strcmp(name, "Play")) {
-        if (!strcmp(second, "level"))
+    } else if (!strcasecmp(name, "Play")) {
+        if (!strcasecmp(second, "level"))
             set_level(engine, atoi(word_at(words, 5)));
-    } else if (!strcmp(name, "NalimovPath")) {
+    } else if (!strcasecmp(name, "NalimovPath")) {
         if (options.tb_enabled && count > 4) {
             size_t used = 0;
             options.tb_path[0] = 0;
@@ -109,7 +149,7 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
                 options.tb_enabled = 0;
             }
         }
-    } else if (!strcmp(name, "NalimovCache")) {
+    } else if (!strcasecmp(name, "NalimovCache")) {
         if (options.tb_enabled) {
             if (tb_max_pieces > 0) {
                 // A spin option: values outside its range are taken as its nearest end.
@@ -126,51 +166,96 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
     }
 }
 
-void uci_position(Engine& engine, const CommandWords& words, const char*) {
+// The engine's side of a new game: the draw score of the playing level, and no score of the last
+// game's final search for the first search to compare itself with.
+static void start_new_uci_game(Engine& engine) {
+    print_and_log("UCI New game\n");
+    engine.history->draw_score = playing_level.draw_score;
+    search.previous_score = 0;
+}
+
+void uci_newgame(Engine& engine, const CommandWords&, const char*) {
+    // What "new" clears for the search: the table, the move ordering and the ponder result.
+    clear_search_memory(engine);
+    new_game(engine);
+    start_new_uci_game(engine);
+    driver.last_uci_move_count = 0;
+    last_uci_start[0] = 0;
+}
+
+// A line that fails is reported to the interface and to the log, and the engine goes on: the
+// position stays as the line had set it up to the last good word (a refused FEN leaves the
+// position of the previous line).
+// The next blank-separated word from p into word (cut to its size); false at the end of the text.
+static bool next_word_of(const char*& p, char* word, size_t size) {
+    while (*p && isspace((unsigned char)*p))
+        p++;
+    if (!*p)
+        return false;
+    size_t n = 0;
+    for (; *p && !isspace((unsigned char)*p); p++)
+        if (n + 1 < size)
+            word[n++] = *p;
+    word[n] = 0;
+    return true;
+}
+
+void uci_position(Engine& engine, const CommandWords& words, const char* line) {
     const int count = words.count;
     Position& pos = engine.pos;
     const char* kind = word_at(words, 1);
-    new_game(engine);
+    char start[LINE_BUFFER_SIZE] = "startpos";
     if (!strcmp(kind, "fen")) {
-        char text[LINE_BUFFER_SIZE];
-        snprintf(text, sizeof text, "%s %s %s %s", word_at(words, 2), word_at(words, 3),
+        snprintf(start, sizeof start, "%s %s %s %s", word_at(words, 2), word_at(words, 3),
                  word_at(words, 4), word_at(words, 5));
         // A position no search could start from is refused with the reader's message; its moves
         // belong to it and are dropped with it.
-        if (!read_playable_fen(pos, *engine.history, text))
+        if (!read_playable_fen_quietly(fen_scratch, fen_scratch_game, start)) {
+            printf("info string %s\n", fen_refusal());
+            fflush(stdout);
+            print_and_log("%s\n", fen_refusal());
             return;
+        }
+        new_game(engine);
+        pos = fen_scratch;
+    } else {
+        new_game(engine);
     }
     int first = 1;
     while (first < count && strcmp(words.word[first], "moves"))
         first++;
+    // The moves are read from the line itself: a long game has more of them than the word table
+    // holds. The table is a copy of the line, so a word's place in it is its place in the line.
+    const char* rest = "";
+    if (first < count)
+        rest = line ? line + (words.word[first] - words.text) + strlen("moves")
+                    : words.word[first] + strlen("moves");
     int moves_made = 0;
-    for (int i = first + 1; i < count; i++) {
-        Move m = read_move(pos, words.word[i]);
+    char word[32];
+    while (next_word_of(rest, word, sizeof word)) {
+        Move m = read_move(pos, word);
         // Only a legal move is made. move_is_valid alone lets through words make_move cannot
         // play (an empty origin, the other side's piece, a capture of an own piece, a promotion
         // letter where none fits), and a move that leaves its own king attacked would have the
         // search take that king.
         if (m == 0 || !move_is_valid(pos, m) || !is_legal_move(engine, m)) {
-            print_and_log("Illegal move %s\n", words.word[i]);
-            close_log();
-            exit(1);
-        }
-        // The board's stacks end somewhere: a line longer than they hold keeps what fits.
-        if (!game_has_room(pos, *engine.history)) {
-            print_and_log("Too many moves, ignored from %s\n", words.word[i]);
+            printf("info string Illegal move %s\n", word);
+            fflush(stdout);
+            print_and_log("Illegal move %s\n", word);
             break;
         }
+        // A long game keeps on the stacks only what the draw rules still need.
+        make_room_for_game_move(pos, *engine.history);
         make_move(pos, m);
         moves_made++;
     }
-    if (!strcmp(kind, "startpos")) {
-        if (moves_made + NEW_GAME_MOVE_GAP < driver.last_uci_move_count) {
-            print_and_log("UCI New game\n");
-            engine.history->draw_score = playing_level.draw_score;
-            search.previous_score = 0;
-        }
-        driver.last_uci_move_count = moves_made;
-    }
+    // A line from another start, or one much shorter than the last, is a new game (interfaces
+    // that send no "ucinewgame" play every game from "startpos" or an opening's FEN).
+    if (last_uci_start[0] && (strcmp(start, last_uci_start) != 0 ||
+                              moves_made + NEW_GAME_MOVE_GAP < driver.last_uci_move_count))
+        start_new_uci_game(engine);
+    snprintf(last_uci_start, sizeof last_uci_start, "%s", start);
+    driver.last_uci_move_count = moves_made;
 }
 
 // Milliseconds on the way in, centiseconds in the engine; a negative clock counts as empty.
@@ -179,11 +264,26 @@ static uint32_t centiseconds_of(const char* milliseconds) {
     return value > 0 ? uint32_t(value / 10) : 0;
 }
 
+// A "go nodes" count; anything below one node stops the search at its first poll.
+static uint64_t node_count_of(const char* text) {
+    long long value = strtoll(text, nullptr, 10);
+    return value > 0 ? uint64_t(value) : 1;
+}
+
+// A depth limit of this "go" (twelfths): the playing level's limit is never exceeded.
+static void limit_depth(int depth) {
+    if (depth < options.max_depth)
+        options.max_depth = depth;
+}
+
 void uci_go(Engine& engine, const CommandWords& words, const char*) {
     const int count = words.count;
     const int side = engine.pos.side_to_move;
+    // A depth, node or mate limit without a clock or a fixed time is the only limit.
+    bool clock_given = false, limit_given = false;
     driver.analyse_mode = 0;
-    options.max_depth = DEFAULT_MAX_DEPTH;
+    options.max_depth = level_table[playing_level.level - 1].depth * ONE_PLY;
+    search.node_limit = 0;
     search.moves_to_go = 0;
     search.fixed_move_time = 0;
     search.increment[WHITE_SIDE] = 0;
@@ -213,10 +313,12 @@ void uci_go(Engine& engine, const CommandWords& words, const char*) {
         } else if (!strcmp(w, "wtime")) {
             if (side == WHITE_SIDE)
                 search.engine_clock = centiseconds_of(value);
+            clock_given = true;
             i++;
         } else if (!strcmp(w, "btime")) {
             if (side == BLACK_SIDE)
                 search.engine_clock = centiseconds_of(value);
+            clock_given = true;
             i++;
         } else if (!strcmp(w, "winc")) {
             search.increment[WHITE_SIDE] = atoi(value) / 1000;
@@ -228,13 +330,27 @@ void uci_go(Engine& engine, const CommandWords& words, const char*) {
             search.moves_to_go = atoi(value);
             i++;
         } else if (!strcmp(w, "depth")) {
-            options.max_depth = depth_from_plies_text(value);
+            limit_depth(depth_from_plies_text(value));
+            limit_given = true;
             i++;
-        } else if (!strcmp(w, "nodes") || !strcmp(w, "mate")) {
-            print_and_log("FIXME go ... %s\n", w);
+        } else if (!strcmp(w, "nodes")) {
+            // Looked at where the search polls its input, so it may run a poll interval over.
+            search.node_limit = node_count_of(value);
+            limit_given = true;
+            i++;
+        } else if (!strcmp(w, "mate")) {
+            // A mate in n moves is found within 2n plies; the search stops once it has a mate.
+            long long moves = strtoll(value, nullptr, 10);
+            if (moves > MAX_PLY)
+                moves = MAX_PLY;
+            limit_depth(int(moves > 0 ? 2 * moves : 1) * ONE_PLY);
+            limit_given = true;
             i++;
         } else if (!strcmp(w, "movetime")) {
             search.fixed_move_time = centiseconds_of(value);
+            if (search.fixed_move_time < SHORTEST_MOVE_TIME)
+                search.fixed_move_time = SHORTEST_MOVE_TIME;
+            clock_given = true;
             i++;
         } else if (!strcmp(w, "infinite")) {
             driver.analyse_mode = 1;
@@ -244,6 +360,10 @@ void uci_go(Engine& engine, const CommandWords& words, const char*) {
             print_and_log("FIXME undefined command\n");
         }
     }
+    search.untimed = limit_given && !clock_given;
+    // The node limit is looked at where the search polls; the first poll comes soon enough.
+    if (search.node_limit != 0)
+        search.poll_countdown = poll_gap_before(search.node_limit);
 }
 
 bool uci_search_is_due() {

@@ -14,6 +14,8 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char* line);
 void uci_position(Engine& engine, const CommandWords& words, const char* line);
 // "go" with its search limits; the main loop starts the search.
 void uci_go(Engine& engine, const CommandWords& words, const char* line);
+// "ucinewgame": the next position belongs to a new game; the search forgets the last one.
+void uci_newgame(Engine& engine, const CommandWords& words, const char* line);
 
 // True when a "go" is waiting for its search in the UCI dialect: such a search owes the
 // interface a best-move line even when a line arrives before it starts.

@@ -329,6 +329,16 @@ void print_tablebase_statistics() {
         print_and_log("EGTB: disabled\n");
 }
 
+int cpu_load_per_mille(double percent) {
+    // The CPU clock and the wall clock tick in centiseconds each, so over a short search the
+    // CPU time can read more than the time that passed; one processor is at most fully busy.
+    if (!(percent > 0.0))
+        return 0;
+    if (percent >= 100.0)
+        return 1000;
+    return int(percent) * 10;
+}
+
 void show_summary() {
     const uint32_t e = elapsed();
     const uint32_t cpu = cpu_time() - search.cpu_start;
@@ -336,7 +346,7 @@ void show_summary() {
     const int nps = nodes_per_second();
     if (driver.protocol == PROTOCOL_UCI) {
         printf("info nps %d nodes %" PRIu64 " cpuload %d tbhits %lu\n", nps, search.node_count,
-               int(load) * 10, (unsigned long)search.tb_hits);
+               cpu_load_per_mille(load), (unsigned long)search.tb_hits);
         fflush(stdout);
     }
     print_and_log("\n\nTime: %s, cpu %2.2f%%, nodes %" PRIu64 ", nps %d\n",

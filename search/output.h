@@ -20,6 +20,9 @@ void show_fail_low(Engine& engine, int depth, int bound);
 void show_multipv_table(Engine& engine, const AnalysisLine* lines, int n, int k);
 // Time, nodes and CPU load, the hash and tablebase statistics; after every search.
 void show_summary();
+// The UCI "cpuload" of a CPU percentage: per mille of one processor, truncated to whole percent
+// and kept within 0..1000.
+int cpu_load_per_mille(double percent);
 // "EGTB: probs %lu, hits %lu" or "EGTB: disabled", part of the summary.
 void print_tablebase_statistics();
 

@@ -102,6 +102,15 @@ void allot_time(const Engine& engine) {
     print_and_log("Time allocated: %s\n", time_text(0, search.time_allotted));
 }
 
+int poll_gap_before(uint64_t nodes_left) {
+    // Every alpha-beta node brings a few quiescence nodes with it; polling after an eighth of
+    // the nodes left, the polls close in on the limit without passing it by much.
+    const uint64_t gap = nodes_left / 8;
+    if (gap < 1)
+        return 1;
+    return gap < uint64_t(POLL_INTERVAL) ? int(gap) : POLL_INTERVAL;
+}
+
 void check_time() {
     const uint32_t e = elapsed();
     if (driver.protocol == PROTOCOL_UCI) {
@@ -115,6 +124,12 @@ void check_time() {
     if (e >= search.time_allotted && !driver.pondering && !driver.analyse_mode &&
         (search.extend_time == 0 || e > search.time_max))
         search.stop_search = 1;
+    if (search.node_limit != 0 && !driver.pondering) {
+        if (uint64_t(search.node_count) >= search.node_limit)
+            search.stop_search = 1;
+        else
+            search.poll_countdown = poll_gap_before(search.node_limit - search.node_count);
+    }
 }
 
 const char* time_text(uint32_t start, uint32_t end) {

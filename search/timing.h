@@ -31,9 +31,11 @@ int nodes_per_second();
 // Sets time_allotted and time_max from the clock of the side to move, the increment, the moves
 // to go or the time control, and the fixed move time; prints "Time allocated".
 void allot_time(const Engine& engine);
-// Raises stop_search when the budget is spent; in UCI prints the status line at most every
-// three seconds.
+// Raises stop_search when the budget or the node limit is spent; in UCI prints the status line at
+// most every three seconds. Under a node limit it brings the next poll nearer as the limit nears.
 void check_time();
+// Alpha-beta nodes until the next poll when nodes_left (of all kinds) remain under a node limit.
+int poll_gap_before(uint64_t nodes_left);
 
 // end - start as "s.cc" below a minute, else "m:ss"; a static buffer the next call overwrites.
 const char* time_text(uint32_t start, uint32_t end);
