@@ -49,6 +49,9 @@ Move referee_find_move(Referee& r, const std::string& text) {
 
 void referee_play(Referee& r, Move m) {
     r.moves.push_back(move_text(m, true));
+    // A game longer than the board's stacks keeps only what the draw rules read; the referee's
+    // own key list remembers the whole game.
+    make_room_for_game_move(r.pos, r.game);
     make_move(r.pos, m);
     r.keys.push_back(current_key(r.pos));
 }
