@@ -137,6 +137,7 @@ def play_game(white, black, referee, opening, base_ms, inc_ms, stats, max_plies)
         stats[side.name]["times"].append(used)
         if first_move[side]:
             stats[side.name]["first"].append(used)
+            stats[side.name]["first_of_game"] = used
             first_move[side] = False
         clocks[side] -= used
         if clocks[side] < 0:
@@ -179,7 +180,8 @@ def main():
     referee = Referee(args.referee)
     for e in (engine, opponent):
         e.start()
-    stats = {e.name: {"times": [], "first": [], "failures": []} for e in (engine, opponent)}
+    stats = {e.name: {"times": [], "first": [], "first_of_game": 0, "failures": []}
+             for e in (engine, opponent)}
     score = 0.0
     for g in range(args.games):
         opening = chosen[g // 2]
@@ -188,8 +190,9 @@ def main():
                                           args.max_plies)
         points = {"1-0": 1.0, "0-1": 0.0}.get(result, 0.5)
         score += points if white is engine else 1.0 - points
-        print("game %2d  %-8s - %-8s %-7s %-28s %3d plies  %s" %
-              (g + 1, white.name, black.name, result, reason, len(moves), opening), flush=True)
+        print("game %2d  %-8s - %-8s %-7s %-28s %3d plies  first move %4d ms  %s" %
+              (g + 1, white.name, black.name, result, reason, len(moves),
+               stats[engine.name]["first_of_game"], opening), flush=True)
     print("quillon scored %.1f of %d" % (score, args.games))
     bad = False
     for name, s in stats.items():
