@@ -17,6 +17,7 @@
 #include "search/search.h"
 #include "search/tablebase.h"
 #include "search/tbprobe.h"
+#include "testsuite/testsuite.h"
 
 int main(int argc, char** argv) {
     reset_options();
@@ -67,7 +68,12 @@ int main(int argc, char** argv) {
             tb_set_cache(size_t(options.tb_cache_size));
     }
 
-    // With -T the EPD test suite runs here and the process exits with status 0.
+    if (line.test_file) {
+        run_test_suite(line.test_file, line.test_seconds, line.test_extra_plies, new_game);
+        close_log();
+        free_engine_record(engine);
+        return 0;
+    }
     // With -I the book is built here from the PGN file and the process exits with status 0.
     // With book_enabled the book book_file_name is opened here.
 

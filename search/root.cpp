@@ -16,6 +16,13 @@
 #include "search/tablebase.h"
 #include "search/timing.h"
 
+void (*test_solution_check)(Engine& engine, int iteration_end) = nullptr;
+
+static void check_solution(Engine& engine, int iteration_end) {
+    if (search.test_suite_mode && test_solution_check)
+        test_solution_check(engine, iteration_end);
+}
+
 // Half width of the aspiration window around the previous iteration's score.
 static constexpr int ASPIRATION = 35;
 
@@ -283,7 +290,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
             return v;
         }
         show_new_best(engine, depth, v);
-        // In test-suite mode the solution check (check_test_solution(0)) is called here.
+        check_solution(engine, 0);
     }
 
     if (engine.root_move_count == 0)
@@ -351,7 +358,7 @@ void think(Engine& engine) {
                 engine.root_moves[0].flags |= ROOT_FAILED_HIGH;
                 engine.root_moves[0].flags &= ~ROOT_SEARCHED;
                 beta = MATE_SCORE;
-                // In test-suite mode the solution check (check_test_solution(0)) is called here.
+                check_solution(engine, 0);
                 continue;
             }
             // Nothing scores below a mate at the root itself: a root without a move to search
@@ -372,7 +379,7 @@ void think(Engine& engine) {
         // deeper to search, and a search that visits no node never looks at its input.
         if (engine.root_move_count == 0)
             break;
-        // In test-suite mode the solution check (check_test_solution(1)) is called here.
+        check_solution(engine, 1);
 
         if (abs(v) > MATE_THRESHOLD && !driver.analyse_mode)
             search.stop_search = 1;

@@ -1,0 +1,352 @@
+#include "testsuite/testsuite.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "driver/output.h"
+#include "search/hash.h"
+#include "search/ordering.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/timing.h"
+
+// The position being tested and its solving streak, read by the search's solution check.
+struct TestRun {
+    TestLine test;
+    int required_streak; // iteration ends in a row with a solution as best move
+    int solved;
+    int streak;
+    uint32_t streak_start; // wall clock when the current streak began; 0: none
+};
+
+static TestRun run;
+
+static const char* find_operation(const char* line, const char* name);
+static void read_id(const char* line, int number, char* id);
+static bool is_operation_word(const char* word);
+static bool is_solution(const TestRun& r, Move m);
+static FILE* open_or_report(const char* name, const char* mode);
+static void close_if_open(FILE* f);
+static void trim_line_end(char* line);
+
+// The operation "name " standing as a word of its own: at the start of the line or after a blank
+// or ";". Returns where its name begins, or null.
+static const char* find_operation(const char* line, const char* name) {
+    const size_t length = strlen(name);
+    for (const char* p = strstr(line, name); p; p = strstr(p + 1, name))
+        if ((p == line || p[-1] == ' ' || p[-1] == ';') && p[length] == ' ')
+            return p;
+    return nullptr;
+}
+
+// The operand of "id": a quoted text up to its closing quote, else the word up to a blank or ";".
+static void read_id(const char* line, int number, char* id) {
+    id[0] = 0;
+    if (const char* p = find_operation(line, "id")) {
+        p += 2;
+        while (*p == ' ')
+            p++;
+        size_t length;
+        if (*p == '"') {
+            p++;
+            length = strcspn(p, "\"");
+        } else {
+            length = strcspn(p, " ;");
+        }
+        // Non-printing characters (a carriage return) end it too.
+        size_t n = 0;
+        while (n < length && isprint((unsigned char)p[n]))
+            n++;
+        if (n > size_t(TEST_ID_SIZE - 1))
+            n = TEST_ID_SIZE - 1;
+        memcpy(id, p, n);
+        id[n] = 0;
+    }
+    if (!id[0])
+        snprintf(id, TEST_ID_SIZE, "test %d", number);
+}
+
+// Some published suites leave out the ";" after the solution moves; a word that names another
+// operation ends the list instead of being read as a move. None of these is a move text (the
+// comment operations c0 .. c9 are left out: most of them are square names, that is pawn moves).
+static bool is_operation_word(const char* word) {
+    static const char* const names[] = {"id", "am", "bm", "acd", "acn",  "acs",  "ce",
+                                        "dm", "pm", "pv", "sm",  "hmvc", "fmvn", "noop"};
+    for (const char* name : names)
+        if (strcmp(word, name) == 0)
+            return true;
+    return false;
+}
+
+int read_test_line(Position& pos, GameHistory& game, const char* line, int number, TestLine& out) {
+    read_id(line, number, out.id);
+    out.solution_count = 0;
+    out.bad_word[0] = 0;
+    const char* operation = find_operation(line, "bm");
+    out.avoid_mode = 0;
+    if (!operation) {
+        operation = find_operation(line, "am");
+        out.avoid_mode = 1;
+    }
+    if (!operation)
+        return TEST_LINE_NO_OPERATION;
+    // The reader reads the four board fields and ignores the operations after them.
+    if (!read_playable_fen(pos, game, line))
+        return TEST_LINE_BAD_POSITION;
+    if (count_legal_moves(pos) == 0)
+        return TEST_LINE_NO_LEGAL_MOVE;
+
+    const char* p = operation + 2;
+    while (*p && *p != ';' && isprint((unsigned char)*p)) {
+        if (*p == ' ') {
+            p++;
+            continue;
+        }
+        size_t length = 0;
+        while (p[length] && p[length] != ' ' && p[length] != ';' &&
+               isprint((unsigned char)p[length]))
+            length++;
+        if (length > size_t(MAX_SOLUTION_WORD))
+            return TEST_LINE_LONG_WORD;
+        char word[MAX_SOLUTION_WORD + 1];
+        memcpy(word, p, length);
+        word[length] = 0;
+        p += length;
+        if (is_operation_word(word))
+            break;
+        if (out.solution_count == MAX_SOLUTIONS)
+            return TEST_LINE_TOO_MANY_MOVES;
+        Move m = read_move(pos, word);
+        if (!m) {
+            snprintf(out.bad_word, sizeof out.bad_word, "%s", word);
+            return TEST_LINE_BAD_MOVE;
+        }
+        out.solutions[out.solution_count++] = m;
+    }
+    // An operation without any move has an empty word for its solution.
+    if (out.solution_count == 0)
+        return TEST_LINE_BAD_MOVE;
+    return TEST_LINE_OK;
+}
+
+const char* test_file_folder() {
+    const char* folder = getenv("TMPDIR");
+    return folder && folder[0] ? folder : "/tmp";
+}
+
+static bool is_solution(const TestRun& r, Move m) {
+    for (int i = 0; i < r.test.solution_count; i++)
+        if (r.test.solutions[i] == m)
+            return true;
+    return false;
+}
+
+void check_test_solution(Engine& engine, int iteration_end) {
+    const SearchStack& st = engine.stack;
+    const Move m = st.pv_length[0] > 0 ? st.pv_table[0][0] : 0;
+    const bool listed = is_solution(run, m);
+    if (run.test.avoid_mode) {
+        run.solved = 1;
+        if (listed) {
+            run.solved = 0;
+            run.streak = 0;
+            run.streak_start = 0;
+            return;
+        }
+    } else {
+        run.solved = 0;
+        if (!listed) {
+            run.streak = 0;
+            run.streak_start = 0;
+            return;
+        }
+        run.solved = 1;
+    }
+    if (iteration_end)
+        run.streak++;
+    if (run.streak_start == 0)
+        run.streak_start = wall_clock();
+    // Avoiding a move is never proved early: the search always uses its whole time.
+    if (!run.test.avoid_mode && run.streak == run.required_streak)
+        search.stop_search = 1;
+}
+
+// A results file that cannot be opened is reported as the system says it, and the run goes on.
+static FILE* open_or_report(const char* name, const char* mode) {
+    FILE* f = name[0] ? fopen(name, mode) : nullptr;
+    if (!f)
+        perror(name);
+    return f;
+}
+
+static void close_if_open(FILE* f) {
+    if (f)
+        fclose(f);
+}
+
+// Removes the line feed, a carriage return and any other non-printing character at the end.
+static void trim_line_end(char* line) {
+    size_t n = strlen(line);
+    while (n > 0 && !isprint((unsigned char)line[n - 1]) && line[n - 1] != ' ')
+        line[--n] = 0;
+}
+
+// "DIR/NAME" into path; an empty path when it does not fit.
+static void file_in_folder(char* path, size_t size, const char* name) {
+    int n = snprintf(path, size, "%s/%s", test_file_folder(), name);
+    if (n < 0 || size_t(n) >= size)
+        path[0] = 0;
+}
+
+void run_test_suite(const char* file, int seconds, int extra_plies, StartGame start_game) {
+    const uint32_t run_start = wall_clock();
+    print_and_log("Testing %s, %d seconds, extra ply %d\n", file, seconds, extra_plies);
+    static char results_name[PATH_MAX], failures_name[PATH_MAX];
+    file_in_folder(results_name, sizeof results_name, "quillon.test");
+    file_in_folder(failures_name, sizeof failures_name, "failed.epd");
+    print_and_log("Results to %s, failed positions to %s\n", results_name, failures_name);
+    FILE* results = open_or_report(results_name, "a");
+    FILE* failures = open_or_report(failures_name, "w");
+    FILE* suite = fopen(file, "r");
+    if (!suite) {
+        perror(file);
+        close_if_open(results);
+        close_if_open(failures);
+        return;
+    }
+
+    // A budget the clock's centisecond count cannot hold is its largest value.
+    const uint32_t budget = seconds <= 0                       ? 0
+                            : seconds >= int(UINT32_MAX / 100) ? UINT32_MAX
+                                                               : uint32_t(seconds) * 100;
+
+    Engine* engine = create_engine_record();
+    start_game(*engine);
+    Position& pos = engine->pos;
+    run.required_streak = extra_plies;
+    if (results)
+        fprintf(results, "Testing %s (%d seconds)\n", file, seconds);
+    search.test_suite_mode = 1;
+    test_solution_check = check_test_solution;
+
+    int number = 0, searched = 0, solved = 0;
+    unsigned long total_nodes = 0;
+    uint64_t solving_time = 0;
+    uint32_t last_search_start = run_start;
+    char* line = nullptr;
+    size_t line_size = 0;
+    // Lines are read whole, however long, so that no line is cut into a second position.
+    while (getline(&line, &line_size, suite) >= 0) {
+        if (line[0] == '*')
+            continue;
+        trim_line_end(line);
+        if (!line[0])
+            continue;
+        number++;
+        TestLine& test = run.test;
+        const int status = read_test_line(pos, *engine->history, line, number, test);
+        if (status == TEST_LINE_NO_OPERATION || status == TEST_LINE_TOO_MANY_MOVES ||
+            status == TEST_LINE_LONG_WORD) {
+            const char* why = status == TEST_LINE_NO_OPERATION ? "no bm or am operation"
+                              : status == TEST_LINE_TOO_MANY_MOVES
+                                  ? "more than 20 solution moves"
+                                  : "a solution word longer than 19 characters";
+            print_and_log("Skipping %s: %s\n\n", test.id, why);
+            continue;
+        }
+        if (status == TEST_LINE_BAD_MOVE) {
+            print_diagram_and_log(*engine);
+            print_and_log("Invalid move: %s\n", test.bad_word);
+            exit(1);
+        }
+        if (status == TEST_LINE_BAD_POSITION || status == TEST_LINE_NO_LEGAL_MOVE) {
+            // Nothing to search: the position counts as tried and not solved.
+            const char* why =
+                status == TEST_LINE_NO_LEGAL_MOVE ? "no legal move" : "position refused";
+            searched++;
+            print_and_log("Testing: %s   %s  Not solved (%d/%d)\n", test.id, why, solved, searched);
+            if (results) {
+                fprintf(results, " %s: %s Failed\n", test.id, why);
+                fflush(results);
+            }
+            if (failures) {
+                fprintf(failures, "%s\n", line);
+                fflush(failures);
+            }
+            print_and_log("\n");
+            continue;
+        }
+
+        print_and_log("Testing: %s   %s:", test.id, test.avoid_mode ? "Avoid" : "Solution");
+        for (int i = 0; i < test.solution_count; i++)
+            print_and_log(" %s", move_to_san(pos, test.solutions[i]));
+        print_and_log("\n");
+
+        clear_hash();
+        pos.key_stack[pos.key] = compute_key(pos);
+        clear_move_ordering(*engine);
+        print_diagram_and_log(*engine);
+        search.stop_search = 0;
+        search.time_allotted = search.time_max = budget;
+        run.solved = run.streak = 0;
+        run.streak_start = 0;
+
+        think(*engine);
+        const int score = engine->root_score;
+        const uint32_t now = wall_clock();
+        const uint32_t nodes = search.node_count;
+        const uint32_t start = search.search_start;
+        char san[32];
+        snprintf(san, sizeof san, "%s", move_to_san(pos, engine->best_move));
+
+        searched++;
+        total_nodes += nodes;
+        const uint32_t end = run.solved ? run.streak_start : now;
+        if (run.solved)
+            solved++;
+        solving_time += end - start;
+        last_search_start = start;
+
+        char score_buffer[SHORT_TEXT_SIZE];
+        print_and_log("Best move: %s (%s)  %s ", san, score_text(score_buffer, score),
+                      run.solved ? "Solved" : "Not solved");
+        print_and_log("(%d/%d)\n", solved, searched);
+        if (results) {
+            fprintf(results, " %s: %ld nodes %s %s %s\n", test.id, long(nodes),
+                    time_text(start, end), san, run.solved ? "Solved" : "Failed");
+            fflush(results);
+        }
+        if (!run.solved && failures) {
+            fprintf(failures, "%s\n", line);
+            fflush(failures);
+        }
+        print_and_log("\n");
+    }
+    free(line);
+    search.test_suite_mode = 0;
+    test_solution_check = nullptr;
+
+    if (searched > 0) {
+        uint32_t now = wall_clock();
+        if (now == last_search_start)
+            now++;
+        uint32_t run_time = now - run_start;
+        if (run_time == 0)
+            run_time = 1;
+        char run_text[32];
+        snprintf(run_text, sizeof run_text, "%s", time_text(run_start, now));
+        print_and_log("Time: %s, Average: %s, Nodes: %lu, nps: %d\n", run_text,
+                      time_text(0, uint32_t(solving_time / uint64_t(searched))), total_nodes,
+                      int(total_nodes / run_time * 100));
+        print_and_log("Summary: %d/%d\n", solved, searched);
+    }
+    fclose(suite);
+    close_if_open(results);
+    close_if_open(failures);
+    free_engine_record(engine);
+}
