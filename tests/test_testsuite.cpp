@@ -2,6 +2,7 @@
 // refuses or skips.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,4 +157,18 @@ TEST(TestSuiteLine, ReadsEveryLineOfTheSharedSuites) {
         }
         EXPECT_EQ(positions, s.positions) << s.name;
     }
+}
+
+// The results and failures files go to $TMPDIR, or to /tmp when it is unset or empty.
+TEST(TestSuiteFiles, FolderFollowsTmpdir) {
+    const char* saved = getenv("TMPDIR");
+    const std::string kept = saved ? saved : "";
+    setenv("TMPDIR", "/var/tmp/quillon-tests", 1);
+    EXPECT_STREQ(test_file_folder(), "/var/tmp/quillon-tests");
+    setenv("TMPDIR", "", 1);
+    EXPECT_STREQ(test_file_folder(), "/tmp");
+    unsetenv("TMPDIR");
+    EXPECT_STREQ(test_file_folder(), "/tmp");
+    if (saved)
+        setenv("TMPDIR", kept.c_str(), 1);
 }
