@@ -53,6 +53,7 @@ TEST_F(TestSuiteRun, ReportsEveryPositionAndTheTotals) {
               std::string::npos);
     // The "*" line is no position: four are tested, in their order.
     EXPECT_EQ(count_of(out, "Testing: "), 4);
+    EXPECT_EQ(out.find("Skipping"), std::string::npos) << out;
     const char* const expected[] = {
         "Testing: WAC.001   Solution: Qg6\n",
         "Best move: Qg6 (#02)  Solved (1/1)\n",
