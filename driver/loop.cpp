@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "board/fen.h"
+#include "board/movegen.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "driver/play.h"
 #include "driver/poll.h"
 #include "driver/protocol.h"
 #include "driver/uci.h"
+#include "search/multipv.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/timing.h"
@@ -66,8 +68,13 @@ static void think(Engine& engine) {
     age_move_ordering(engine);
     if (driver.analyse_mode) {
         search.time_allotted = UNLIMITED_TIME;
-        // With multipv above 1 the multi-line analysis runs here instead.
-        play_move(engine);
+        // With multipv above 1 the multi-line analysis runs here instead; a board that has no
+        // move to analyse takes the ordinary way, which reports it.
+        if (options.multipv > 1 && !position_problem(engine.pos) &&
+            count_legal_moves(engine.pos) > 0)
+            analyse_multipv(engine, options.multipv);
+        else
+            play_move(engine);
         driver.pondering = 0;
         driver.search_requested = 0;
         if (driver.protocol == PROTOCOL_UCI) {
@@ -116,10 +123,12 @@ void main_loop(Engine& engine) {
                 continue;
             }
         }
-        // 4. Carry it out.
+        // 4. Carry it out. The line no longer waits: a command that searches ("best") is stopped
+        // by the next line only, and leaves that line pending for the next turn.
+        driver.has_pending_line = 0;
         command_interpreter(engine);
         fflush(stdout);
-        driver.has_pending_line = 0;
-        driver.pending_line[0] = '\0';
+        if (!driver.has_pending_line)
+            driver.pending_line[0] = '\0';
     }
 }

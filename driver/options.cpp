@@ -9,6 +9,7 @@
 
 #include "driver/config.h"
 #include "driver/output.h"
+#include "search/multipv.h"
 
 EngineOptions options;
 DriverState driver;
@@ -113,7 +114,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
         case 'N':
             driver.analyse_mode = 1;
             driver.search_requested = 1;
-            options.multipv = atoi(optarg);
+            options.multipv = multipv_in_range(strtol(optarg, nullptr, 10));
             break;
         case 'b':
             line.fen = optarg;

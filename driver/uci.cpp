@@ -15,6 +15,7 @@
 #include "driver/winboard.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
+#include "search/multipv.h"
 #include "search/ordering.h"
 #include "search/tablebase.h"
 #include "search/tbprobe.h"
@@ -120,7 +121,7 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
     const char* name = word_at(words, 2);
     const char* second = word_at(words, 3);
     if (!strcasecmp(name, "MultiPV")) {
-        options.multipv = atoi(word_at(words, 4));
+        options.multipv = multipv_in_range(strtol(word_at(words, 4), nullptr, 10));
     } else if (!strcasecmp(name, "Hash")) {
         resize_hash_memory(atoi(word_at(words, 4)));
     } else if (!strcasecmp(name, "Clear")) {

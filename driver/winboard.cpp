@@ -16,7 +16,9 @@
 #include "driver/play.h"
 #include "driver/uci.h"
 #include "search/hash.h"
+#include "search/multipv.h"
 #include "search/ordering.h"
+#include "search/root.h"
 #include "search/tablebase.h"
 #include "search/tbprobe.h"
 #include "search/timing.h"
@@ -339,9 +341,25 @@ void analyze_command(Engine&, const CommandWords&, const char*) {
     driver.force_mode = 0;
 }
 
-void best_command(Engine&, const CommandWords&, const char*) {
-    // The analysis of several best moves at once comes with the multi-line analysis.
-    print_and_log("Multi-line analysis is not available\n");
+// "best N": the N best moves analysed at once; "best 1" is the ordinary search.
+void best_command(Engine& engine, const CommandWords& words, const char*) {
+    if (const char* problem = position_problem(engine.pos)) {
+        print_always("Illegal position (%s)\n", problem);
+        return;
+    }
+    const long n = strtol(words.word[1], nullptr, 10);
+    const int count = n < 1 ? 1 : n > MAX_ROOT_MOVES ? MAX_ROOT_MOVES : int(n);
+    // Outside analysis the clock check holds the analysis to a move's budget at the clocks.
+    if (!driver.analyse_mode)
+        allot_time(engine);
+    if (count > 1) {
+        analyse_multipv(engine, count);
+        return;
+    }
+    const int lines = options.multipv;
+    options.multipv = 1;
+    think(engine);
+    options.multipv = lines;
 }
 
 // "ponder on|off", or a move to play (coordinates or standard algebraic notation).

@@ -306,7 +306,10 @@ void show_multipv_table(Engine& engine, const AnalysisLine* lines, int n, int k)
             add_text(out, "info multipv %d depth %d seldepth %d", j + 1, line.depth / ONE_PLY,
                      search.selective_depth);
             add_text(out, " time %d", int(line.time * 10));
-            add_text(out, " score cp %d", line.score);
+            if (line.score > MATE_THRESHOLD || line.score < -MATE_THRESHOLD)
+                add_text(out, " score mate %d", uci_mate_moves(line.score));
+            else
+                add_text(out, " score cp %d", line.score);
             add_text(out, " nodes %" PRIu64 " nps %d", search.node_count, nodes_per_second());
             add_uci_moves(out, line.line, length);
             printf("%s\n", out.text);

@@ -10,6 +10,7 @@
 #include "eval/eval.h"
 #include "search/alphabeta.h"
 #include "search/hash.h"
+#include "search/multipv.h"
 #include "search/ordering.h"
 #include "search/output.h"
 #include "search/quiesce.h"
@@ -318,8 +319,10 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
 
 void think(Engine& engine) {
     SearchStack& st = engine.stack;
-    // With options.multipv above 1 the multi-line analysis takes over here once it exists; until
-    // then a single line is searched.
+    if (options.multipv > 1) {
+        analyse_multipv(engine, options.multipv);
+        return;
+    }
     prepare_search(engine);
     print_and_log("\n");
     print_diagram_and_log(engine);

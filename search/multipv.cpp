@@ -1,0 +1,215 @@
+#include "search/multipv.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/notation.h"
+#include "driver/options.h"
+#include "driver/output.h"
+#include "search/alphabeta.h"
+#include "search/output.h"
+#include "search/quiesce.h"
+#include "search/root.h"
+#include "search/timing.h"
+
+// Half width of the window a line keeps around its last score.
+static constexpr int LINE_WINDOW = 35;
+
+// Between two tables of one iteration, and after the table that ends an iteration.
+static const char* const SEPARATOR = "  ------------------------------------"
+                                     "------------------------------------\n";
+static const char* const TABLE_END = "  ===================================="
+                                     "====================================\n";
+
+// One line per root move; they live from one analysis to the next only so that the last one can
+// be looked at.
+static AnalysisLine lines[MAX_ROOT_MOVES];
+static int line_count;
+
+static void sort_lines(int n);
+static int root_extension(Move m, int gives_check, int& flags);
+static int search_line_child(Engine& engine, int depth, int alpha, int beta);
+static void take_line_pv(Engine& engine, AnalysisLine& line, Move m);
+
+int multipv_in_range(long n) {
+    return n < 1 ? 1 : n > MAX_MULTIPV ? MAX_MULTIPV : int(n);
+}
+
+const AnalysisLine* analysis_lines(int& count) {
+    count = line_count;
+    return lines;
+}
+
+// Highest score first; the first-found lowest score goes to the end, as the move sorts do.
+static void sort_lines(int n) {
+    for (int p = n - 1; p > 0; p--) {
+        int candidate = p;
+        for (int i = 0; i < p; i++)
+            if (lines[i].score < lines[candidate].score)
+                candidate = i;
+        if (candidate != p) {
+            AnalysisLine swap = lines[candidate];
+            lines[candidate] = lines[p];
+            lines[p] = swap;
+        }
+    }
+}
+
+// The extension of a root move, as the ordinary root search gives it: a ply for a check or for a
+// pawn that reaches its seventh rank, one ply at most. The move has been made.
+static int root_extension(Move m, int gives_check, int& flags) {
+    int ext = 0;
+    flags = 0;
+    if (gives_check) {
+        ext += ONE_PLY;
+        flags |= EXTEND_CHECK;
+    }
+    const int piece = move_piece(m);
+    const int rank = rank_of(move_to(m));
+    if ((piece == WHITE_PAWN && rank == 6) || (piece == BLACK_PAWN && rank == 1)) {
+        ext += ONE_PLY;
+        flags |= EXTEND_PAWN_SEVENTH;
+    }
+    return ext > ONE_PLY ? ONE_PLY : ext;
+}
+
+static int search_line_child(Engine& engine, int depth, int alpha, int beta) {
+    if (depth >= ONE_PLY)
+        return -alpha_beta(engine, depth, 1, -beta, -alpha, 1);
+    return -quiesce(engine, 1, -beta, -alpha);
+}
+
+// The line becomes m followed by the child's best line, lengthened from the table.
+static void take_line_pv(Engine& engine, AnalysisLine& line, Move m) {
+    SearchStack& st = engine.stack;
+    update_pv(engine, 0, m);
+    extend_pv(engine);
+    int length = st.pv_length[0];
+    if (length > MAX_PV_MOVES)
+        length = MAX_PV_MOVES;
+    memcpy(line.line, st.pv_table[0], size_t(length) * sizeof(Move));
+    line.line_length = length;
+}
+
+void analyse_multipv(Engine& engine, int k) {
+    Position& pos = engine.pos;
+    SearchStack& st = engine.stack;
+    if (k < 1)
+        k = 1;
+
+    // The picker of the root reads the check flag that prepare_search sets.
+    prepare_search(engine);
+    pos.key_stack[pos.key] = compute_key(pos);
+    st.move_stack_start[1] = 0;
+    build_root_moves(engine, 0);
+    line_count = engine.root_move_count;
+    for (int i = 0; i < line_count; i++) {
+        AnalysisLine& line = lines[i];
+        memset(&line, 0, sizeof line);
+        line.move = engine.root_moves[i].move;
+        line.line[0] = line.move;
+        line.line_length = 1;
+        line.alpha = -MATE_SCORE;
+        line.beta = MATE_SCORE;
+    }
+    print_and_log("  Depth   Time  Score    Best line\n");
+
+    const int side = pos.side_to_move;
+    // The first iteration runs whatever the depth limit, as in the ordinary search.
+    for (search.iteration_depth = ONE_PLY;
+         (search.iteration_depth <= options.max_depth || search.iteration_depth == ONE_PLY) &&
+         !search.stop_search && line_count > 0;
+         search.iteration_depth += ONE_PLY) {
+        const int depth = search.iteration_depth + ROOT_DEPTH_BONUS;
+        search.tb_min_depth = 4 * ONE_PLY;
+        search.quiesce_limit = (search.iteration_depth / ONE_PLY) / 4 + 5;
+        search.selective_depth = 0;
+        for (int i = 0; i < line_count && !search.stop_search; i++) {
+            AnalysisLine& line = lines[i];
+            const Move m = line.move;
+            st.current_move[1] = m;
+            line.depth = search.iteration_depth;
+            search.current_root_index = i;
+            sort_lines(i);
+            if (i >= k) {
+                // Only a move that beats the k-th best line needs its exact score.
+                const int w = lines[k - 1].score;
+                line.alpha = w - 1;
+                line.beta = w;
+            }
+            snprintf(engine.current_move_text, sizeof engine.current_move_text, "%s",
+                     move_to_san(pos, m));
+            show_current_move(engine, depth, m);
+
+            while (!search.stop_search) {
+                search.root_window_alpha = line.alpha;
+                search.root_window_beta = line.beta;
+                st.move_stack_start[1] = 0;
+                make_move(pos, m);
+                st.mate_threat[1] = 0;
+                st.later_child[1] = 0;
+                const int gives_check = in_check(pos, side ^ 1);
+                st.ply_in_check[1] = gives_check;
+                int flags = 0;
+                const int ext = root_extension(m, gives_check, flags);
+                st.extension_flags[1] = flags;
+                const int v =
+                    search_line_child(engine, depth + ext - ONE_PLY, line.alpha, line.beta);
+                unmake_move(pos, m);
+                // What a stopped search returns is no score.
+                if (search.stop_search)
+                    break;
+                line.score = v;
+                if (v >= line.beta && line.beta < MATE_SCORE) {
+                    line.beta = MATE_SCORE;
+                    continue;
+                }
+                if (v <= line.alpha && line.alpha > -MATE_SCORE) {
+                    if (i < k) {
+                        line.alpha = -MATE_SCORE;
+                        continue;
+                    }
+                    line.alpha = v - LINE_WINDOW;
+                    line.beta = v + LINE_WINDOW;
+                    break;
+                }
+                line.time = elapsed();
+                line.alpha = v - LINE_WINDOW;
+                line.beta = v + LINE_WINDOW;
+                take_line_pv(engine, line, m);
+                const bool shown = i < k || v > lines[k - 1].score;
+                if (shown && search.iteration_depth >= 2 * ONE_PLY) {
+                    sort_lines(i + 1);
+                    if (i > 0)
+                        print_and_log("%s", SEPARATOR);
+                    show_multipv_table(engine, lines, i + 1, k);
+                }
+                break;
+            }
+        }
+        if (search.stop_search)
+            break;
+        sort_lines(line_count);
+        // The first iteration's scores are too shallow to be worth a table.
+        if (search.iteration_depth >= 2 * ONE_PLY) {
+            print_and_log("%s", SEPARATOR);
+            show_multipv_table(engine, lines, line_count, k);
+            print_and_log("%s", TABLE_END);
+        }
+    }
+
+    // The answer is the best line's first move alone.
+    if (line_count > 0) {
+        st.pv_table[0][0] = lines[0].move;
+        st.pv_length[0] = 1;
+        engine.best_move = lines[0].move;
+        engine.root_score = lines[0].score;
+    } else {
+        st.pv_length[0] = 0;
+        engine.best_move = 0;
+        engine.root_score = st.ply_in_check[0] ? -MATE_SCORE : 0;
+    }
+    search.ponder_move = 0;
+    show_summary();
+}
