@@ -199,3 +199,42 @@ TEST_F(MultiPvSession, CommandLineNStartsTheAnalysisOfNLines) {
 }
 
 } // namespace
+
+namespace {
+
+// The node total of a bench run, "" when the run printed none.
+std::string bench_total(const ProgramResult& r) {
+    const size_t at = r.out.rfind("\nnodes ");
+    if (at == std::string::npos)
+        return "";
+    return r.out.substr(at + 7, r.out.find(' ', at + 7) - at - 7);
+}
+
+// The bench takes a number of lines, for comparing the analysis's cost with the ordinary search.
+TEST(MultiPvBench, BenchTakesANumberOfLines) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"bench", "2", "--multipv", "3"}, 0},      {{"bench", "2", "--multipv", "0"}, 2},
+        {{"bench", "2", "--multipv", "21"}, 2},     {{"bench", "2", "--multipv"}, 2},
+        {{"bench", "2", "3", "--multipv", "2"}, 2},
+    };
+    const std::string dir = make_temp_dir();
+    for (const Case& c : cases) {
+        const ProgramResult r = run_program(QTOOL_BINARY, c.args, dir, "", 600000);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.out << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(count_of(r.out, "position "), 46) << r.out;
+            EXPECT_FALSE(bench_total(r).empty()) << r.out;
+        }
+    }
+    // Three lines are another search than one.
+    const ProgramResult one = run_program(QTOOL_BINARY, {"bench", "2"}, dir, "", 600000);
+    const ProgramResult three =
+        run_program(QTOOL_BINARY, {"bench", "2", "--multipv", "3"}, dir, "", 600000);
+    EXPECT_NE(bench_total(one), bench_total(three));
+    remove_temp_dir(dir);
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
+#include "search/multipv.h"
 #include "search/ordering.h"
 #include "search/root.h"
 #include "search/search.h"
@@ -94,13 +95,21 @@ int qtool_search(int argc, char** argv) {
     return 0;
 }
 
-// qtool bench [DEPTH]: every bench position searched to DEPTH plies from an empty hash table.
+// qtool bench [DEPTH] [--multipv N]: every bench position searched to DEPTH plies from an empty
+// hash table, with N lines of analysis when N is above 1.
 int qtool_bench(int argc, char** argv) {
     int depth = DEFAULT_BENCH_DEPTH;
+    int lines = 1;
+    if (argc >= 2 && strcmp(argv[argc - 2], "--multipv") == 0) {
+        if (!qtool_parse_int(argv[argc - 1], 1, MAX_MULTIPV, lines))
+            return qtool_usage("bench");
+        argc -= 2;
+    }
     if (argc > 1 || (argc == 1 && !qtool_parse_int(argv[0], 1, MAX_TOOL_DEPTH, depth)))
         return qtool_usage("bench");
     Engine* engine = set_up_engine();
     options.output_enabled = 0;
+    options.multipv = lines;
     uint64_t total_nodes = 0;
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
