@@ -5,6 +5,7 @@
 #include "driver/options.h"
 #include "search/multipv.h"
 #include "search/ordering.h"
+#include "search/output.h"
 #include "test_search_support.h"
 
 namespace {
@@ -227,6 +228,31 @@ TEST_F(MultiPvTest, ThinkHandsOverAboveOneLine) {
     EXPECT_EQ(lines[1].depth, 3 * ONE_PLY);
     EXPECT_EQ(stack().pv_length[0], 1);
     EXPECT_EQ(engine->best_move, lines[0].move);
+}
+
+TEST_F(MultiPvTest, UciLinesWriteMatesInMoves) {
+    set_fen(START);
+    struct Case {
+        int score;
+        const char* text;
+    } cases[] = {
+        {MATE_SCORE - 1, " score mate 1 "},     {MATE_SCORE - 5, " score mate 3 "},
+        {-(MATE_SCORE - 2), " score mate -1 "}, {-(MATE_SCORE - 4), " score mate -2 "},
+        {MATE_THRESHOLD, " score cp 30000 "},   {-MATE_THRESHOLD, " score cp -30000 "},
+    };
+    driver.protocol = PROTOCOL_UCI;
+    for (const Case& c : cases) {
+        AnalysisLine line = {};
+        line.move = line.line[0] = move("e2e4");
+        line.line_length = 1;
+        line.score = c.score;
+        line.depth = 2 * ONE_PLY;
+        testing::internal::CaptureStdout();
+        show_multipv_table(*engine, &line, 1, 3);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.text), std::string::npos) << c.score << ": " << out;
+    }
+    driver.protocol = PROTOCOL_CONSOLE;
 }
 
 TEST(MultiPvRange, CountsAreHeldToOneToTwenty) {
