@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/numbers.h"
 #include "driver/options.h"
 #include "driver/output.h"
 
@@ -22,6 +23,7 @@ ConfigKey config_keys[CONFIG_KEY_COUNT] = {
 static int find_key(const char* key);
 static bool read_word(FILE* f, char* word);
 static void skip_line(FILE* f);
+static bool read_number(FILE* f, int* value);
 static void read_rest_of_line(FILE* f, char* line);
 static bool quoted_value(const char* line, char* value);
 
@@ -41,7 +43,8 @@ void reset_config() {
 }
 
 int parse_size(const char* word) {
-    long long bytes = atoll(word);
+    // Held to an int first, so the product below stays within 64 bits.
+    long long bytes = number_in_range(word, INT_MIN, INT_MAX);
     size_t n = strlen(word);
     char last = n ? word[n - 1] : 0;
     long long unit = 1;
@@ -97,6 +100,40 @@ static bool read_word(FILE* f, char* word) {
     word[n] = '\0';
     if (c != EOF)
         ungetc(c, f);
+    return true;
+}
+
+// A decimal number after white space, as fscanf's %d reads one, but held to an int instead of
+// overflowing. False, with the first character that is no digit left unread, when there is none.
+static bool read_number(FILE* f, int* value) {
+    int c;
+    do
+        c = fgetc(f);
+    while (c != EOF && isspace(c));
+    char text[24];
+    int n = 0;
+    if (c == '-' || c == '+') {
+        text[n++] = char(c);
+        c = fgetc(f);
+    }
+    bool digits = false, significant = false;
+    for (; c != EOF && isdigit(c); c = fgetc(f)) {
+        digits = true;
+        // Leading zeros add nothing, and digits past the buffer only push the value further out.
+        significant = significant || c != '0';
+        if (!significant)
+            continue;
+        if (n < int(sizeof text) - 1)
+            text[n++] = char(c);
+        else
+            text[n - 1] = '9';
+    }
+    text[n] = '\0';
+    if (c != EOF)
+        ungetc(c, f);
+    if (!digits)
+        return false;
+    *value = int_in_range(text, INT_MIN, INT_MAX);
     return true;
 }
 
@@ -164,7 +201,7 @@ void read_config(const char* file_name, bool must_exist) {
         if (k.type == CONFIG_INTEGER) {
             // A value that is no number leaves the setting alone; the word is read as a key.
             int value;
-            if (fscanf(f, "%d", &value) == 1)
+            if (read_number(f, &value))
                 *k.number = value;
         } else if (k.type == CONFIG_SIZE) {
             char value[CONFIG_WORD_SIZE + 1];
@@ -187,7 +224,7 @@ bool set_config_key(const char* key, const char* value) {
         return false;
     ConfigKey& k = config_keys[row];
     if (k.type == CONFIG_INTEGER)
-        *k.number = atoi(value);
+        *k.number = int_in_range(value, INT_MIN, INT_MAX);
     else if (k.type == CONFIG_SIZE) {
         // Refused: as if the option had not been given.
         if (!store_size(k, value))

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "driver/config.h"
+#include "driver/numbers.h"
 #include "driver/output.h"
 #include "search/multipv.h"
 
@@ -35,12 +36,7 @@ void reset_options() {
 }
 
 int depth_from_plies_text(const char* text) {
-    long long plies = strtoll(text, nullptr, 10);
-    if (plies > INT_MAX / 12)
-        plies = INT_MAX / 12;
-    if (plies < INT_MIN / 12)
-        plies = INT_MIN / 12;
-    return int(plies) * 12;
+    return int_in_range(text, INT_MIN / 12, INT_MAX / 12) * 12;
 }
 
 void print_usage() {
@@ -114,7 +110,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
         case 'N':
             driver.analyse_mode = 1;
             driver.search_requested = 1;
-            options.multipv = multipv_in_range(strtol(optarg, nullptr, 10));
+            options.multipv = multipv_in_range(int_in_range(optarg, INT_MIN, INT_MAX));
             break;
         case 'b':
             line.fen = optarg;
@@ -133,10 +129,10 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
             line.test_file = optarg;
             break;
         case 't':
-            line.test_seconds = atoi(optarg);
+            line.test_seconds = int_in_range(optarg, INT_MIN, INT_MAX);
             break;
         case 'p':
-            line.test_extra_plies = atoi(optarg);
+            line.test_extra_plies = int_in_range(optarg, INT_MIN, INT_MAX);
             break;
         case 'B':
             set_config_key("BOOK", optarg);
@@ -146,13 +142,13 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
             options.tb_enabled = 0;
             break;
         case 'D':
-            line.book_depth = atoi(optarg);
+            line.book_depth = int_in_range(optarg, INT_MIN, INT_MAX);
             break;
         case 'o':
             options.book_enabled = 0;
             break;
         case 'P':
-            line.book_min_played = atoi(optarg);
+            line.book_min_played = int_in_range(optarg, INT_MIN, INT_MAX);
             break;
         case 'l':
             set_config_key("LOGFNAME", optarg);

@@ -10,6 +10,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "driver/loop.h"
+#include "driver/numbers.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "driver/winboard.h"
@@ -121,9 +122,9 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
     const char* name = word_at(words, 2);
     const char* second = word_at(words, 3);
     if (!strcasecmp(name, "MultiPV")) {
-        options.multipv = multipv_in_range(strtol(word_at(words, 4), nullptr, 10));
+        options.multipv = multipv_in_range(int_in_range(word_at(words, 4), INT_MIN, INT_MAX));
     } else if (!strcasecmp(name, "Hash")) {
-        resize_hash_memory(atoi(word_at(words, 4)));
+        resize_hash_memory(int_in_range(word_at(words, 4), INT_MIN, INT_MAX));
     } else if (!strcasecmp(name, "Clear")) {
         if (!strcasecmp(second, "Hash"))
             clear_hash();
@@ -131,7 +132,7 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
         options.book_enabled = strcmp(word_at(words, 4), "false") != 0;
     } else if (!strcasecmp(name, "Play")) {
         if (!strcasecmp(second, "level"))
-            set_level(engine, atoi(word_at(words, 5)));
+            set_level(engine, int_in_range(word_at(words, 5), INT_MIN, INT_MAX));
     } else if (!strcasecmp(name, "NalimovPath")) {
         if (options.tb_enabled && count > 4) {
             size_t used = 0;
@@ -154,8 +155,7 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
         if (options.tb_enabled) {
             if (tb_max_pieces > 0) {
                 // A spin option: values outside its range are taken as its nearest end.
-                int megabytes = atoi(word_at(words, 4));
-                megabytes = megabytes < 1 ? 1 : megabytes > 128 ? 128 : megabytes;
+                const int megabytes = int_in_range(word_at(words, 4), 1, 128);
                 options.tb_cache_size = megabytes * 1048576;
                 start_tablebase_cache(options.tb_cache_size);
             } else {
@@ -261,14 +261,19 @@ void uci_position(Engine& engine, const CommandWords& words, const char* line) {
 
 // Milliseconds on the way in, centiseconds in the engine; a negative clock counts as empty.
 static uint32_t centiseconds_of(const char* milliseconds) {
-    long value = atol(milliseconds);
-    return value > 0 ? uint32_t(value / 10) : 0;
+    // Held to what the centisecond count holds.
+    return uint32_t(number_in_range(milliseconds, 0, 10LL * UINT32_MAX + 9) / 10);
+}
+
+// An increment in milliseconds, as whole seconds; a negative one counts as none.
+static int increment_of(const char* milliseconds) {
+    return int(number_in_range(milliseconds, 0, 1000LL * MAX_INCREMENT_SECONDS) / 1000);
 }
 
 // A "go nodes" count; anything below one node stops the search at its first poll.
 static uint64_t node_count_of(const char* text) {
-    long long value = strtoll(text, nullptr, 10);
-    return value > 0 ? uint64_t(value) : 1;
+    const long long value = number_in_range(text, 1, NUMBER_LIMIT);
+    return uint64_t(value);
 }
 
 // A depth limit of this "go" (twelfths): the playing level's limit is never exceeded.
@@ -322,13 +327,13 @@ void uci_go(Engine& engine, const CommandWords& words, const char*) {
             clock_given = true;
             i++;
         } else if (!strcmp(w, "winc")) {
-            search.increment[WHITE_SIDE] = atoi(value) / 1000;
+            search.increment[WHITE_SIDE] = increment_of(value);
             i++;
         } else if (!strcmp(w, "binc")) {
-            search.increment[BLACK_SIDE] = atoi(value) / 1000;
+            search.increment[BLACK_SIDE] = increment_of(value);
             i++;
         } else if (!strcmp(w, "movestogo")) {
-            search.moves_to_go = atoi(value);
+            search.moves_to_go = int_in_range(value, 0, INT_MAX);
             i++;
         } else if (!strcmp(w, "depth")) {
             limit_depth(depth_from_plies_text(value));
@@ -341,9 +346,7 @@ void uci_go(Engine& engine, const CommandWords& words, const char*) {
             i++;
         } else if (!strcmp(w, "mate")) {
             // A mate in n moves is found within 2n plies; the search stops once it has a mate.
-            long long moves = strtoll(value, nullptr, 10);
-            if (moves > MAX_PLY)
-                moves = MAX_PLY;
+            const long long moves = number_in_range(value, INT_MIN, MAX_PLY);
             limit_depth(int(moves > 0 ? 2 * moves : 1) * ONE_PLY);
             limit_given = true;
             i++;

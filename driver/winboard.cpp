@@ -11,6 +11,7 @@
 #include "board/notation.h"
 #include "driver/edit.h"
 #include "driver/loop.h"
+#include "driver/numbers.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "driver/play.h"
@@ -30,6 +31,8 @@ constexpr uint32_t NEW_GAME_CLOCK = 30000;
 // A side rated this much higher than its opponent plays on rather than accept a draw.
 constexpr int RATING_GAP_FOR_CONTEMPT = 150;
 constexpr int CONTEMPT_DRAW_SCORE = -30;
+// Ratings are held within this, so the comparison above cannot overflow.
+constexpr int MAX_RATING = 1000000;
 constexpr int RESULT_WHITE_WINS = 1, RESULT_BLACK_WINS = 2, RESULT_DRAW = 3;
 
 static bool accept_move(Engine& engine, Move m);
@@ -108,8 +111,7 @@ static void clear_killers(Engine& engine) {
 // Clock values in centiseconds; an interface may send a negative clock once the flag has
 // fallen, which counts as no time left.
 static uint32_t clock_value(const char* centiseconds) {
-    long value = atol(centiseconds);
-    return value > 0 ? uint32_t(value) : 0;
+    return uint32_t(number_in_range(centiseconds, 0, UINT32_MAX));
 }
 
 void undo_command(Engine& engine, const CommandWords&, const char*) {
@@ -154,7 +156,7 @@ void xboard_command(Engine&, const CommandWords&, const char*) {
 }
 
 void protover_command(Engine&, const CommandWords& words, const char*) {
-    driver.protover_version = atoi(word_at(words, 1));
+    driver.protover_version = int_in_range(word_at(words, 1), INT_MIN, INT_MAX);
     printf("feature setboard=1\n");
     printf("feature analyze=1\n");
     printf("feature setboard=1\n");
@@ -176,18 +178,18 @@ void fritz_command(Engine&, const CommandWords&, const char*) {
 }
 
 // "level MOVES BASE INCREMENT": BASE in minutes or minutes:seconds, INCREMENT in seconds.
-// Values the line lacks count as 0.
-void level_command(Engine&, const CommandWords&, const char* line) {
+// Values the line lacks count as 0, and so do the values after a move count that is no number.
+void level_command(Engine&, const CommandWords& words, const char*) {
     int moves = 0, increment = 0;
     char base[32] = "";
-    sscanf(line, "%*s %d %31s %d", &moves, base, &increment);
+    if (starts_with_number(word_at(words, 1))) {
+        moves = int_in_range(word_at(words, 1), INT_MIN, INT_MAX);
+        snprintf(base, sizeof base, "%s", word_at(words, 2));
+        increment = int_in_range(word_at(words, 3), 0, MAX_INCREMENT_SECONDS);
+    }
     const char* colon = strchr(base, ':');
-    // Counted in 64 bits and kept within an int, so a base of millions of minutes cannot overflow.
-    const long long minutes = std::clamp(strtoll(base, nullptr, 10), (long long)(INT_MIN / 60),
-                                         (long long)(INT_MAX / 60));
-    const long long extra =
-        colon ? std::clamp(strtoll(colon + 1, nullptr, 10), (long long)INT_MIN, (long long)INT_MAX)
-              : 0;
+    const long long minutes = number_in_range(base, INT_MIN / 60, INT_MAX / 60);
+    const long long extra = colon ? number_in_range(colon + 1, INT_MIN, INT_MAX) : 0;
     options.control_moves = moves;
     options.control_seconds =
         int(std::clamp(minutes * 60 + extra, (long long)INT_MIN, (long long)INT_MAX));
@@ -231,8 +233,8 @@ void name_command(Engine&, const CommandWords& words, const char*) {
 
 void rating_command(Engine& engine, const CommandWords& words, const char*) {
     GameHistory& game = *engine.history;
-    game.own_rating = atoi(word_at(words, 1));
-    game.opponent_rating = atoi(word_at(words, 2));
+    game.own_rating = int_in_range(word_at(words, 1), -MAX_RATING, MAX_RATING);
+    game.opponent_rating = int_in_range(word_at(words, 2), -MAX_RATING, MAX_RATING);
     if (game.own_rating > game.opponent_rating + RATING_GAP_FOR_CONTEMPT)
         game.draw_score = CONTEMPT_DRAW_SCORE;
     print_and_log("Rating %s %s %d\n", word_at(words, 1), word_at(words, 2), game.draw_score);
@@ -309,12 +311,10 @@ void depth_command(Engine&, const CommandWords& words, const char*) {
 }
 
 void st_command(Engine&, const CommandWords& words, const char*) {
-    const long long seconds = strtoll(words.word[1], nullptr, 10);
     // A time past what the centisecond count holds is as good as no end.
     constexpr long long LONGEST_SECONDS = UINT32_MAX / 100;
-    search.fixed_move_time = seconds <= 0                ? 0
-                             : seconds > LONGEST_SECONDS ? UINT32_MAX
-                                                         : uint32_t(seconds * 100);
+    const long long seconds = number_in_range(words.word[1], 0, LONGEST_SECONDS + 1);
+    search.fixed_move_time = seconds > LONGEST_SECONDS ? UINT32_MAX : uint32_t(seconds * 100);
 }
 
 void edit_command(Engine& engine, const CommandWords&, const char*) {
@@ -347,8 +347,7 @@ void best_command(Engine& engine, const CommandWords& words, const char*) {
         print_always("Illegal position (%s)\n", problem);
         return;
     }
-    const long n = strtol(words.word[1], nullptr, 10);
-    const int count = n < 1 ? 1 : n > MAX_ROOT_MOVES ? MAX_ROOT_MOVES : int(n);
+    const int count = int_in_range(words.word[1], 1, MAX_ROOT_MOVES);
     // Outside analysis the clock check holds the analysis to a move's budget at the clocks.
     if (!driver.analyse_mode)
         allot_time(engine);

@@ -61,15 +61,17 @@ int nodes_per_second() {
 }
 
 void allot_time(const Engine& engine) {
-    const uint32_t clock = search.engine_clock;
-    const uint32_t increment = uint32_t(search.increment[engine.pos.side_to_move]);
-    uint32_t t;
+    // Worked out in 64 bits: six times a budget of half a full clock passes 32 bits.
+    const uint64_t clock = search.engine_clock;
+    const int given_increment = search.increment[engine.pos.side_to_move];
+    const uint64_t increment = given_increment > 0 ? uint64_t(given_increment) : 0;
+    uint64_t t;
     if (search.moves_to_go > 0) {
-        t = clock / uint32_t(search.moves_to_go) + 100 * increment;
+        t = clock / uint64_t(search.moves_to_go) + 100 * increment;
     } else if (options.control_moves > 0) {
-        const uint32_t control = uint32_t(options.control_moves);
-        const uint32_t played = uint32_t(game_ply_count(*engine.history)) / 2;
-        const uint32_t left = (played / control + 1) * control - played;
+        const uint64_t control = uint64_t(options.control_moves);
+        const uint64_t played = uint64_t(game_ply_count(*engine.history)) / 2;
+        const uint64_t left = (played / control + 1) * control - played;
         t = clock / left + 100 * increment;
     } else {
         t = clock / 25;
@@ -87,16 +89,17 @@ void allot_time(const Engine& engine) {
         t = clock / 2;
     if (t < MIN_MOVE_TIME)
         t = MIN_MOVE_TIME;
-    search.time_allotted = t;
-    search.time_max = 6 * t > clock / 2 ? t : 6 * t;
+    uint64_t most = 6 * t > clock / 2 ? t : 6 * t;
     // The clock is a hard limit, the floor above included: the search ends CLOCK_MARGIN before
     // the flag would fall. With that little or less left the budget is 0, and the search answers
     // with what it has at its first look at the clock.
-    const uint32_t cap = clock > CLOCK_MARGIN ? clock - CLOCK_MARGIN : 0;
-    if (search.time_allotted > cap)
-        search.time_allotted = cap;
-    if (search.time_max > cap)
-        search.time_max = cap;
+    const uint64_t cap = clock > CLOCK_MARGIN ? clock - CLOCK_MARGIN : 0;
+    if (t > cap)
+        t = cap;
+    if (most > cap)
+        most = cap;
+    search.time_allotted = uint32_t(t);
+    search.time_max = uint32_t(most);
     if (search.fixed_move_time != 0)
         search.time_allotted = search.time_max = search.fixed_move_time;
     print_and_log("Time allocated: %s\n", time_text(0, search.time_allotted));

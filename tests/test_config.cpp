@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -150,6 +151,26 @@ TEST_F(ConfigFile, BadValuesNeverOverrun) {
     EXPECT_NE(printed.find("Warning: unknown symbol: many\n"), std::string::npos);
     EXPECT_STREQ(options.log_file_name, "");
     EXPECT_NE(printed.find("Warning: no quoted value for LOGFNAME\n"), std::string::npos);
+}
+
+// Numbers past an int are held to its ends rather than overflowing; the rest of the line after
+// the digits is read on as words, as before.
+TEST_F(ConfigFile, NumbersAreHeldToAnInt) {
+    struct Case {
+        const char* text;
+        int resign;
+    } cases[] = {
+        {"RESIGN 99999999999999999999999\n", INT_MAX},
+        {"RESIGN -99999999999999999999999\n", INT_MIN},
+        {"RESIGN -000000000000000000000000000012\n", -12},
+        {"RESIGN +2147483647\n", INT_MAX},
+    };
+    for (const Case& c : cases) {
+        read(c.text);
+        EXPECT_EQ(options.resign_threshold, c.resign) << c.text;
+    }
+    EXPECT_TRUE(set_config_key("RESIGN", "-4294967297"));
+    EXPECT_EQ(options.resign_threshold, INT_MIN);
 }
 
 TEST_F(ConfigFile, MissingFileIsReported) {
