@@ -38,6 +38,10 @@ inline bool is_castle(Move m) {
 
 constexpr int MAX_GAME_MOVES = 1000;
 
+// Codes of GameHistory::game_result.
+constexpr int RESULT_WHITE_WINS = 1, RESULT_BLACK_WINS = 2, RESULT_DRAW = 3;
+constexpr int NO_RESULT = 4; // no result yet
+
 struct GameHistory {
     int32_t own_rating;
     int32_t opponent_rating;

@@ -4,8 +4,6 @@
 struct Engine;
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-// No result yet in GameHistory::game_result.
-constexpr int NO_RESULT = 4;
 
 // Returns the engine to the start of a game: start position, empty game, counters cleared.
 void new_game(Engine& engine);

@@ -7,6 +7,7 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "book/book.h"
 #include "driver/config.h"
 #include "driver/loop.h"
 #include "driver/options.h"
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     // With -I the book is built here from the PGN file and the process exits with status 0.
-    // With book_enabled the book book_file_name is opened here.
+    if (options.book_enabled)
+        open_book(options.book_file_name, options.book_enabled);
 
     search.node_count = 0;
     main_loop(*engine);

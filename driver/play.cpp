@@ -7,6 +7,7 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "book/book.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "driver/uci.h"
@@ -23,6 +24,8 @@ constexpr int RESIGN_SEARCHES = 3;
 constexpr int DRAW_SEARCHES = 3;
 // The engine resigns only while the opponent has more than this on the clock (centiseconds).
 constexpr uint32_t RESIGN_MIN_OPPONENT_CLOCK = 200;
+// After this many positions without a book move in a game the book is not asked again.
+constexpr int BOOK_MISS_LIMIT = 3;
 
 static int total_piece_units(const Position& pos);
 static bool refuse_unplayable_position(Engine& engine);
@@ -147,8 +150,24 @@ void play_move(Engine& engine) {
         return;
     }
 
-    // The book move (asked unless analysing or pondering, while the book has not missed three
-    // times in this game) comes with the opening book.
+    // The book is asked unless analysing or pondering, until it has missed three times in this
+    // game. A book found damaged is closed and stays off for the rest of the run.
+    if (options.book_enabled && engine.book_misses < BOOK_MISS_LIMIT && !driver.analyse_mode &&
+        !driver.pondering) {
+        const Move m = choose_book_move(engine);
+        if (!book_is_open())
+            options.book_enabled = 0;
+        if (m != 0) {
+            engine.best_move = m;
+            engine.stack.pv_table[0][0] = m;
+            engine.stack.pv_length[0] = 1;
+            engine.root_score = 0;
+            search.ponder_move = 0;
+            driver.ponder_blocked = 1;
+            return;
+        }
+        engine.book_misses++;
+    }
     if (search.untimed && !driver.analyse_mode) {
         // A depth, node or mate limit without a clock: only that limit (or "stop") ends it.
         search.time_allotted = search.time_max = UNLIMITED_TIME;

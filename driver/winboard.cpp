@@ -9,6 +9,7 @@
 
 #include "board/fen.h"
 #include "board/notation.h"
+#include "book/book.h"
 #include "driver/edit.h"
 #include "driver/loop.h"
 #include "driver/numbers.h"
@@ -16,6 +17,7 @@
 #include "driver/output.h"
 #include "driver/play.h"
 #include "driver/uci.h"
+#include "eval/eval.h"
 #include "search/hash.h"
 #include "search/multipv.h"
 #include "search/ordering.h"
@@ -33,7 +35,6 @@ constexpr int RATING_GAP_FOR_CONTEMPT = 150;
 constexpr int CONTEMPT_DRAW_SCORE = -30;
 // Ratings are held within this, so the comparison above cannot overflow.
 constexpr int MAX_RATING = 1000000;
-constexpr int RESULT_WHITE_WINS = 1, RESULT_BLACK_WINS = 2, RESULT_DRAW = 3;
 
 static bool accept_move(Engine& engine, Move m);
 static void report_invalid_move(Engine& engine, Move m);
@@ -267,9 +268,14 @@ void easy_command(Engine&, const CommandWords&, const char*) {
     options.ponder_enabled = 0;
 }
 
-void book_command(Engine&, const CommandWords&, const char*) {
-    // The suggestion comes from the opening book once the engine has one.
-    printf("No book move\n");
+void book_command(Engine& engine, const CommandWords&, const char*) {
+    const Move m = choose_book_move(engine);
+    if (!book_is_open())
+        options.book_enabled = 0;
+    if (m == 0)
+        printf("No book move\n");
+    else
+        printf("Suggested move: %s\n", move_to_san(engine.pos, m));
     fflush(stdout);
 }
 
@@ -402,7 +408,8 @@ void result_command(Engine& engine, const CommandWords& words, const char*) {
         engine.history->game_result = RESULT_BLACK_WINS;
     else if (!strcmp(result, "1/2-1/2"))
         engine.history->game_result = RESULT_DRAW;
-    // Learning from the finished game comes with the opening book.
+    // The engine's side is the side it last searched for.
+    learn_from_game(engine, eval_settings.root_side);
 }
 
 // Leaving analysis gives the game its clock back, so that searches after it move again; a clock

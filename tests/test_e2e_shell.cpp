@@ -295,10 +295,13 @@ TEST_F(Shell, PositionFromCommandLine) {
         EXPECT_NE(r.out.find(c.heading), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.rank8), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.rank1), std::string::npos) << r.out;
-        // The reader's own message stands between the start-up lines and the diagram.
+        // The reader's own message stands between the hash line and the opening of the book,
+        // which comes after the position is set up.
         size_t after_start_up = r.out.find('\n', r.out.find("Total hash size")) + 1;
-        size_t diagram = r.out.find(c.heading);
-        EXPECT_EQ(diagram > after_start_up, c.message != nullptr) << r.out;
+        size_t book_line = r.out.find("Open book: ");
+        ASSERT_NE(book_line, std::string::npos) << r.out;
+        EXPECT_LT(book_line, r.out.find(c.heading)) << r.out;
+        EXPECT_EQ(book_line > after_start_up, c.message != nullptr) << r.out;
     }
 }
 
