@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,32 @@ TEST_F(BookE2e, AReadOnlyBookGivesMovesButLearnsNothing) {
     EXPECT_NE(log_text().find("Book open in read only mode\n"), std::string::npos);
     EXPECT_NE(log_text().find("Book learning disabled\n"), std::string::npos) << log_text();
     EXPECT_EQ(read_file(book_path), before);
+}
+
+} // namespace
+
+namespace {
+
+// A book of a million records: the start position's moves are found by the cached binary
+// search, reading single records and one block of at most 512.
+TEST(BookSlow, AMillionRecordBookAnswersTheBookCommand) {
+    const std::string dir = make_temp_dir();
+    std::vector<BookRow> rows;
+    uint64_t x = 7;
+    for (int i = 0; i < 1000000; i++) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        rows.push_back({x, 1, 0, 0, 1, 50000, 0});
+    }
+    for (const char* move : {"e2e4", "d2d4", "c2c4", "g1f3"})
+        rows.push_back(book_row({move}, 100, 50, 50));
+    write_book_file(dir + "/quillon.bok", rows);
+    ProgramResult r = run_quillon({}, dir, "book\nbook\n", 60000);
+    EXPECT_EQ(count_of(r.out, "Suggested move: "), 2) << r.out;
+    EXPECT_EQ(count_of(r.out, "     200    25.00%"), 8) << r.out;
+    const size_t cache = r.out.rfind("Book: cache ");
+    ASSERT_NE(cache, std::string::npos);
+    std::cout << r.out.substr(cache, r.out.find('\n', cache) - cache) << "\n";
+    remove_temp_dir(dir);
 }
 
 } // namespace
