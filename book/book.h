@@ -106,3 +106,23 @@ Move choose_book_move(Engine& engine);
 // lowers it after a loss, and writes the changed records in place. The position must be the
 // game's final one and is again when this returns.
 void learn_from_game(Engine& engine, int engine_side);
+
+// The builder's pool of counted positions and its direct-mapped index.
+constexpr int BOOK_POOL_RECORDS = 100000;
+constexpr int BOOK_INDEX_SLOTS = 1000000;
+// A merge folds at most this many temporary files, the newest ones.
+constexpr int BOOK_MERGE_FILES = 20;
+
+// Builds book_name from the games of the PGN file: the first depth plies of every game are
+// counted, positions reached in fewer than min_played games are dropped. The temporary files
+// "book.tmp.%d" and "book.tmp" are written in the working directory; the old book is replaced
+// only by a complete new one. A smaller pool (tests) makes the temporary files come sooner.
+// Ends the process with status 1 when a file cannot be written or a Result tag is unknown.
+void build_book(const char* pgn_name, const char* book_name, int depth, int min_played,
+                int pool_size = BOOK_POOL_RECORDS);
+// Sorts the n records, folds equal keys and writes them as the next "book.tmp.%d".
+void write_temp_book(BookRecord* records, int n, int depth);
+// Merges the newest temporary files (at most BOOK_MERGE_FILES) into one; -1 when fewer than two.
+int merge_temp_books();
+// Copies the records of source played in at least min_played games to destination.
+void filter_book(const char* source, const char* destination, int min_played);

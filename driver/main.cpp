@@ -75,7 +75,12 @@ int main(int argc, char** argv) {
         free_engine_record(engine);
         return 0;
     }
-    // With -I the book is built here from the PGN file and the process exits with status 0.
+    if (line.pgn_file) {
+        build_book(line.pgn_file, options.book_file_name, line.book_depth, line.book_min_played);
+        close_log();
+        free_engine_record(engine);
+        return 0;
+    }
     if (options.book_enabled)
         open_book(options.book_file_name, options.book_enabled);
 

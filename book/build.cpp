@@ -1,0 +1,526 @@
+// Building a book from PGN: the games are replayed up to a ply limit on a second engine record,
+// the positions counted in a bounded pool, spilled to sorted temporary files, merged, filtered
+// by the number of games and written as the final sorted book.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "book/book.h"
+#include "driver/output.h"
+#include "search/timing.h"
+
+namespace {
+
+// The builder's scratch state: the record the games are replayed on, the pool and its index.
+struct BookBuilder {
+    Engine* scratch;
+    BookRecord* pool;
+    int32_t* index; // pool position + 1 per slot, 0 for none
+    int pool_size;
+    int used;
+    int depth;
+    int result; // of the current game: 0 none yet, 1 White won, 2 Black won, 3 draw, 4 unused
+    int ply;
+    bool broken; // an invalid move was met; the rest of the game is not replayed
+};
+
+// One open temporary file during a merge.
+struct MergeSource {
+    FILE* file;
+    int remaining; // records not yet used, the current one included
+    bool has_current;
+    BookRecord current;
+};
+
+constexpr int BOOK_WORD_SIZE = 256; // 255 characters and the NUL
+constexpr int BOOK_TAG_LINE = 256;
+constexpr int PROGRESS_GAMES = 1000;
+constexpr int BOOK_NAME_BUFFER = 4200;
+constexpr const char* START_POSITION = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+} // namespace
+
+// Temporary files written so far and not yet merged away: book.tmp.0 .. book.tmp.(n-1).
+static int temp_book_count = 0;
+
+[[noreturn]] static void file_failure(const char* name);
+[[noreturn]] static void write_failure();
+static bool read_word(FILE* in, char* word);
+static void skip_nested(FILE* in, char open, char close);
+static void skip_rest_of_line(FILE* in);
+static void start_position(BookBuilder& b);
+static void read_tag(FILE* in, BookBuilder& b, const char* word);
+static void count_move(BookBuilder& b, const char* word);
+static void report_invalid_move(BookBuilder& b, Move m);
+static BookRecord* record_for(BookBuilder& b, uint64_t key);
+static void spill_pool(BookBuilder& b);
+static bool write_record(FILE* f, const BookRecord& r);
+static bool write_header(FILE* f, const BookHeader& h);
+static bool read_record(FILE* f, BookRecord& r);
+static void set_created_now(BookHeader& h);
+static void temp_name(char* name, size_t size, int n);
+static bool key_less(const BookRecord& a, const BookRecord& b);
+static void add_counts(BookRecord& into, const BookRecord& from);
+
+// The report for a file that cannot be opened or written: name, system text; status 1.
+[[noreturn]] static void file_failure(const char* name) {
+    fprintf(stderr, "%s: %s\n", name, strerror(errno));
+    fflush(stdout);
+    exit(1);
+}
+
+[[noreturn]] static void write_failure() {
+    fatal_error("book: fwrite: %s", strerror(errno));
+}
+
+static bool key_less(const BookRecord& a, const BookRecord& b) {
+    return book_record_key(a) < book_record_key(b);
+}
+
+static void add_counts(BookRecord& into, const BookRecord& from) {
+    into.played += from.played;
+    into.white_wins += from.white_wins;
+    into.black_wins += from.black_wins;
+    into.draws += from.draws;
+    into.flags |= from.flags;
+}
+
+static bool write_record(FILE* f, const BookRecord& r) {
+    unsigned char bytes[BOOK_RECORD_SIZE];
+    encode_book_record(r, bytes);
+    return fwrite(bytes, BOOK_RECORD_SIZE, 1, f) == 1;
+}
+
+static bool write_header(FILE* f, const BookHeader& h) {
+    unsigned char bytes[BOOK_HEADER_SIZE];
+    encode_book_header(h, bytes);
+    return fseek(f, 0, SEEK_SET) == 0 && fwrite(bytes, BOOK_HEADER_SIZE, 1, f) == 1;
+}
+
+static bool read_record(FILE* f, BookRecord& r) {
+    unsigned char bytes[BOOK_RECORD_SIZE];
+    if (fread(bytes, BOOK_RECORD_SIZE, 1, f) != 1)
+        return false;
+    decode_book_record(bytes, r);
+    return true;
+}
+
+static void set_created_now(BookHeader& h) {
+    const time_t now = time(nullptr);
+    memset(h.created, 0, sizeof h.created);
+    snprintf(h.created, sizeof h.created, "%.24s", ctime(&now));
+}
+
+static void temp_name(char* name, size_t size, int n) {
+    snprintf(name, size, "book.tmp.%d", n);
+}
+
+// The next run of non-blank characters; a longer run keeps its first 255. False at end of file.
+static bool read_word(FILE* in, char* word) {
+    int c = getc(in);
+    while (c != EOF && isspace(c))
+        c = getc(in);
+    if (c == EOF)
+        return false;
+    int n = 0;
+    while (c != EOF && !isspace(c)) {
+        if (n < BOOK_WORD_SIZE - 1)
+            word[n++] = char(c);
+        c = getc(in);
+    }
+    word[n] = 0;
+    return true;
+}
+
+// Skips characters up to the close that ends the opened one, nested pairs counted.
+static void skip_nested(FILE* in, char open, char close) {
+    int depth = 1;
+    while (depth > 0) {
+        const int c = getc(in);
+        if (c == EOF)
+            return;
+        if (c == open)
+            depth++;
+        else if (c == close)
+            depth--;
+    }
+}
+
+static void skip_rest_of_line(FILE* in) {
+    for (int n = 0; n < BOOK_TAG_LINE; n++) {
+        const int c = getc(in);
+        if (c == EOF || c == '\n')
+            return;
+    }
+}
+
+static void start_position(BookBuilder& b) {
+    Engine& e = *b.scratch;
+    memset(&e.pos, 0, sizeof e.pos);
+    memset(e.history, 0, sizeof *e.history);
+    read_fen(e.pos, *e.history, START_POSITION);
+    b.ply = 0;
+    b.broken = false;
+}
+
+static void read_tag(FILE* in, BookBuilder& b, const char* word) {
+    if (!strcmp(word, "[Result")) {
+        char value[BOOK_WORD_SIZE] = "";
+        read_word(in, value);
+        if (!strcmp(value, "\"1-0\"]"))
+            b.result = 1;
+        else if (!strcmp(value, "\"0-1\"]"))
+            b.result = 2;
+        else if (!strcmp(value, "\"1/2-1/2\"]"))
+            b.result = 3;
+        else if (!strcmp(value, "\"*\"]"))
+            b.result = 4;
+        else
+            fatal_error("Parse error: %s", value);
+        return;
+    }
+    // Games from a set-up position are not used.
+    if (!strcmp(word, "[FEN")) {
+        print_and_log("SN\n");
+        b.result = 4;
+    }
+    skip_rest_of_line(in);
+}
+
+static void report_invalid_move(BookBuilder& b, Move m) {
+    print_diagram_and_log(*b.scratch);
+    print_and_log("Invalid move: %s\n", move_text(m, false));
+    b.broken = true;
+}
+
+// The pool record of the key: the one its index slot points to, or a fresh one.
+static BookRecord* record_for(BookBuilder& b, uint64_t key) {
+    int32_t& slot = b.index[key % uint64_t(BOOK_INDEX_SLOTS)];
+    if (slot > 0 && book_record_key(b.pool[slot - 1]) == key)
+        return &b.pool[slot - 1];
+    BookRecord& r = b.pool[b.used];
+    r = {uint32_t(key), uint32_t(key >> 32), 0, 0, 0, 0, BOOK_LEARN_UNIT, 0};
+    b.used++;
+    slot = b.used;
+    return &r;
+}
+
+static void spill_pool(BookBuilder& b) {
+    write_temp_book(b.pool, b.used, b.depth);
+    memset(b.pool, 0, sizeof(BookRecord) * size_t(b.pool_size));
+    b.used = 0;
+}
+
+static void count_move(BookBuilder& b, const char* word) {
+    Position& pos = b.scratch->pos;
+    int marks = 0;
+    for (const char* c = word; *c; c++)
+        marks += (*c == '!') - (*c == '?');
+    // The position stacks hold a game of this many plies.
+    if (b.broken || pos.key >= STACK_SIZE - 2)
+        return;
+    const Move m = read_move(pos, word);
+    if (m == 0 || !move_is_valid(pos, m)) {
+        report_invalid_move(b, m);
+        return;
+    }
+    const int mover = pos.side_to_move;
+    make_move(pos, m);
+    if (in_check(pos, mover)) {
+        unmake_move(pos, m);
+        report_invalid_move(b, m);
+        return;
+    }
+    BookRecord* r = record_for(b, current_key(pos));
+    if (marks == -2)
+        r->flags |= BOOK_MARK_BAD;
+    else if (marks == -1)
+        r->flags |= BOOK_MARK_DUBIOUS;
+    else if (marks == 1)
+        r->flags |= BOOK_MARK_GOOD;
+    else if (marks == 2)
+        r->flags |= BOOK_MARK_VERY_GOOD;
+    r->played++;
+    if (b.result == 1)
+        r->white_wins++;
+    else if (b.result == 2)
+        r->black_wins++;
+    else if (b.result == 3)
+        r->draws++;
+    if (b.used == b.pool_size)
+        spill_pool(b);
+}
+
+void write_temp_book(BookRecord* records, int n, int depth) {
+    char name[32];
+    temp_name(name, sizeof name, temp_book_count++);
+    FILE* f = fopen(name, "wb");
+    if (!f)
+        file_failure(name);
+    std::sort(records, records + n, key_less);
+    BookHeader h = {};
+    strcpy(h.version, BOOK_VERSION);
+    strcpy(h.created, "1999");
+    h.record_count = n;
+    h.depth = depth;
+    if (!write_header(f, h))
+        file_failure(name);
+    for (int i = 0; i < n;) {
+        BookRecord r = records[i];
+        int j = i + 1;
+        for (; j < n && book_record_key(records[j]) == book_record_key(r); j++) {
+            add_counts(r, records[j]);
+            h.record_count--;
+        }
+        if (!write_record(f, r))
+            write_failure();
+        i = j;
+    }
+    if (!write_header(f, h))
+        file_failure(name);
+    fclose(f);
+}
+
+int merge_temp_books() {
+    const int c = temp_book_count;
+    if (c < 2)
+        return -1;
+    const int k = std::min(c, BOOK_MERGE_FILES);
+    print_and_log("Merging");
+    for (int i = c - 1; i >= c - k; i--)
+        print_and_log(" book.tmp.%d", i);
+    print_and_log("\n");
+
+    MergeSource sources[BOOK_MERGE_FILES];
+    BookHeader first = {};
+    char name[32];
+    for (int s = 0; s < k; s++) {
+        temp_name(name, sizeof name, c - 1 - s);
+        temp_book_count--;
+        MergeSource& m = sources[s];
+        m.file = fopen(name, "rb");
+        unsigned char bytes[BOOK_HEADER_SIZE];
+        if (!m.file || fread(bytes, BOOK_HEADER_SIZE, 1, m.file) != 1)
+            file_failure(name);
+        BookHeader h;
+        decode_book_header(bytes, h);
+        if (s == 0)
+            first = h;
+        m.remaining = std::max(h.record_count, 0);
+        m.has_current = false;
+    }
+    FILE* out = fopen("book.tmp", "w+b");
+    if (!out || !write_header(out, first))
+        file_failure("book.tmp");
+
+    int written = 0;
+    for (;;) {
+        bool any = false;
+        for (int s = 0; s < k; s++) {
+            MergeSource& m = sources[s];
+            if (m.remaining > 0 && !m.has_current) {
+                if (read_record(m.file, m.current))
+                    m.has_current = true;
+                else if (ferror(m.file))
+                    fatal_error("book: fread: %s", strerror(errno));
+                else
+                    m.remaining = 0; // a file shorter than its header says ends here
+            }
+            any = any || m.remaining > 0;
+        }
+        if (!any)
+            break;
+        for (int j = 0; j < k; j++) {
+            for (int l = j + 1; l < k; l++) {
+                MergeSource& a = sources[j];
+                MergeSource& d = sources[l];
+                if (a.remaining > 0 && d.remaining > 0 && a.has_current && d.has_current &&
+                    book_record_key(a.current) == book_record_key(d.current)) {
+                    add_counts(a.current, d.current);
+                    d.remaining--;
+                    d.has_current = false;
+                    if (d.remaining > 0) {
+                        if (read_record(d.file, d.current))
+                            d.has_current = true;
+                        else if (ferror(d.file))
+                            fatal_error("book: fread: %s", strerror(errno));
+                        else
+                            d.remaining = 0;
+                    }
+                }
+            }
+        }
+        int best = -1;
+        for (int s = 0; s < k; s++)
+            if (sources[s].remaining > 0 && sources[s].has_current &&
+                (best < 0 || key_less(sources[s].current, sources[best].current)))
+                best = s;
+        if (best < 0)
+            continue;
+        if (!write_record(out, sources[best].current))
+            write_failure();
+        sources[best].remaining--;
+        sources[best].has_current = false;
+        written++;
+    }
+    set_created_now(first);
+    first.record_count = written;
+    if (!write_header(out, first))
+        file_failure("fwrite");
+    fclose(out);
+    for (int s = 0; s < k; s++)
+        fclose(sources[s].file);
+
+    for (int i = c - k; i <= c - 1; i++) {
+        temp_name(name, sizeof name, i);
+        if (remove(name) != 0)
+            file_failure(name);
+    }
+    temp_name(name, sizeof name, c - k);
+    remove(name);
+    if (rename("book.tmp", name) != 0)
+        file_failure("rename");
+    temp_book_count = c - k + 1;
+    return 0;
+}
+
+void filter_book(const char* source, const char* destination, int min_played) {
+    print_and_log("Removing moves played lesser then %d times\n", min_played);
+    FILE* out = fopen(destination, "w+b");
+    if (!out)
+        file_failure(destination);
+    FILE* in = fopen(source, "r+b");
+    if (!in)
+        file_failure(source);
+    unsigned char bytes[BOOK_HEADER_SIZE];
+    if (fread(bytes, BOOK_HEADER_SIZE, 1, in) != 1)
+        file_failure(source);
+    if (fwrite(bytes, BOOK_HEADER_SIZE, 1, out) != 1)
+        write_failure();
+    BookHeader h;
+    decode_book_header(bytes, h);
+    uint64_t prev = 0;
+    int written = 0;
+    BookRecord r;
+    while (read_record(in, r)) {
+        if (book_record_key(r) <= prev) {
+            print_and_log("Duplicated hashkeys\n");
+            fclose(out);
+            fclose(in);
+            remove(destination);
+            fflush(stdout);
+            exit(1);
+        }
+        if (r.played >= uint32_t(min_played)) {
+            if (!write_record(out, r))
+                write_failure();
+            written++;
+        }
+        prev = book_record_key(r);
+    }
+    if (ferror(in))
+        fatal_error("book: fread: %s", strerror(errno));
+    set_created_now(h);
+    h.record_count = written;
+    if (!write_header(out, h))
+        write_failure();
+    fclose(in);
+    if (fclose(out) != 0)
+        write_failure();
+}
+
+void build_book(const char* pgn_name, const char* book_name, int depth, int min_played,
+                int pool_size) {
+    uint32_t t = wall_clock();
+    print_and_log("Creating book %s %d\n", book_name, depth);
+    BookBuilder b = {};
+    b.scratch = create_engine_record();
+    b.pool_size = std::clamp(pool_size, 1, BOOK_POOL_RECORDS);
+    b.pool = static_cast<BookRecord*>(alloc_or_die(sizeof(BookRecord) * size_t(b.pool_size)));
+    b.index = static_cast<int32_t*>(alloc_or_die(sizeof(int32_t) * size_t(BOOK_INDEX_SLOTS)));
+    b.depth = depth;
+    temp_book_count = 0;
+    start_position(b);
+
+    FILE* in = fopen(pgn_name, "rb");
+    if (!in) {
+        fprintf(stderr, "%s: %s\n", pgn_name, strerror(errno));
+        release(b.index);
+        release(b.pool);
+        free_engine_record(b.scratch);
+        return;
+    }
+    char word[BOOK_WORD_SIZE];
+    int games = 0;
+    while (read_word(in, word)) {
+        const size_t length = strlen(word);
+        switch (word[0]) {
+        case '$':
+            continue;
+        case '(':
+            if (word[length - 1] != ')' && (length < 2 || word[length - 2] != ')'))
+                skip_nested(in, '(', ')');
+            continue;
+        case '{':
+            if (word[length - 1] != '}' && (length < 2 || word[length - 2] != '}'))
+                skip_nested(in, '{', '}');
+            continue;
+        case '[':
+            read_tag(in, b, word);
+            continue;
+        default:
+            break;
+        }
+        const char* move = word;
+        if (isdigit(uint8_t(word[0]))) {
+            if (word[0] == '1' && word[1] == '.' && word[2] != '.') {
+                games++;
+                if (games % PROGRESS_GAMES == 0) {
+                    const uint32_t now = wall_clock();
+                    print_and_log("Games %d, positions %d, %s(sec)\n", games, b.used,
+                                  time_text(t, now));
+                    t = now;
+                }
+                start_position(b);
+            }
+            if (!strcmp(word, "1/2-1/2") || !strcmp(word, "1-0") || !strcmp(word, "0-1"))
+                continue;
+            if (const char* dot = strrchr(word, '.'))
+                move = dot + 1;
+        }
+        while (*move == '*')
+            move++;
+        if (!*move)
+            continue;
+        if (b.ply < depth && b.result != 4)
+            count_move(b, move);
+        b.ply++;
+    }
+    write_temp_book(b.pool, b.used, depth);
+    print_and_log("\n");
+    fclose(in);
+
+    while (merge_temp_books() == 0) {
+    }
+    // The finished book replaces the old one only when it is complete.
+    char finished[BOOK_NAME_BUFFER];
+    if (snprintf(finished, sizeof finished, "%s.new", book_name) >= int(sizeof finished)) {
+        errno = ENAMETOOLONG;
+        file_failure(book_name);
+    }
+    filter_book("book.tmp.0", finished, min_played);
+    if (rename(finished, book_name) != 0)
+        file_failure(book_name);
+    remove("book.tmp.0");
+    release(b.index);
+    release(b.pool);
+    free_engine_record(b.scratch);
+}
