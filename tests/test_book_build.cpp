@@ -1,0 +1,311 @@
+// Building a book from PGN: results, tags, the depth cut, the minimum, marks, comments and
+// variations, temporary files and their merges, and agreement with a direct count of the games.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/notation.h"
+#include "book/book.h"
+#include "driver/options.h"
+#include "tests/book_file.h"
+#include "tests/e2e.h"
+
+namespace {
+
+// Counts of one position, as a direct count over the games gives them.
+struct Counts {
+    uint32_t played = 0, white_wins = 0, black_wins = 0, draws = 0, flags = 0;
+};
+
+class BookBuild : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset_options();
+        key_after({});
+        dir = make_temp_dir();
+        char here[PATH_MAX];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        old_dir = here;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(old_dir.c_str()), 0);
+        remove_temp_dir(dir);
+    }
+    // Builds test.bok from the PGN text; returns what the builder printed.
+    std::string build(const std::string& pgn, int depth = 60, int min_played = 1,
+                      int pool = BOOK_POOL_RECORDS) {
+        write_file("games.pgn", pgn);
+        testing::internal::CaptureStdout();
+        build_book("games.pgn", "test.bok", depth, min_played, pool);
+        return testing::internal::GetCapturedStdout();
+    }
+    // The record of the position after the moves; played 0 when it is not in the book.
+    BookRow row(const std::vector<std::string>& moves) {
+        const uint64_t key = key_after(moves);
+        for (const BookRow& r : read_book_rows("test.bok"))
+            if (r.key == key)
+                return r;
+        return {key, 0, 0, 0, 0, 0, 0};
+    }
+    std::vector<std::string> files_here() {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir;
+    std::string old_dir;
+};
+
+void expect_counts(const BookRow& r, uint32_t played, uint32_t white, uint32_t black,
+                   uint32_t draws) {
+    EXPECT_EQ(r.played, played);
+    EXPECT_EQ(r.white_wins, white);
+    EXPECT_EQ(r.black_wins, black);
+    EXPECT_EQ(r.draws, draws);
+}
+
+TEST_F(BookBuild, ResultsComeFromTheResultTagAndCarryOver) {
+    const std::string printed =
+        build("1. e4 e5 2. Nf3 *\n\n"                               // no Result tag yet
+              "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 c5 1-0\n\n" // White won
+              "1. e4 e5 1-0\n\n"                                    // keeps 1-0
+              "[Result \"0-1\"]\n1.d4 d5 0-1\n"                     // numbers joined to moves
+              "[Result \"1/2-1/2\"]\n1. d4 1... d5 2. c4 1/2-1/2\n" // three-dot numbers
+              "[Result \"1-0\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - -\"]\n1. d4 d5 1-0\n");
+    expect_counts(row({"e2e4"}), 3, 2, 0, 0);
+    expect_counts(row({"e2e4", "e7e5"}), 2, 1, 0, 0);
+    expect_counts(row({"e2e4", "e7e5", "g1f3"}), 1, 0, 0, 0);
+    expect_counts(row({"e2e4", "c7c5"}), 1, 1, 0, 0);
+    // The game after the FEN tag is not used.
+    expect_counts(row({"d2d4"}), 2, 0, 1, 1);
+    expect_counts(row({"d2d4", "d7d5", "c2c4"}), 1, 0, 0, 1);
+    EXPECT_EQ(count_of(printed, "SN\n"), 1);
+    EXPECT_NE(printed.find("Creating book test.bok 60\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Removing moves played lesser then 1 times\n"), std::string::npos);
+    EXPECT_EQ(row({"e2e4"}).learn, 50000u);
+    EXPECT_EQ(read_book_rows("test.bok").size(), 7u);
+    // Only the book is left.
+    EXPECT_EQ(files_here(), (std::vector<std::string>{"games.pgn", "test.bok"}));
+}
+
+TEST_F(BookBuild, DepthAndMinimumLimitTheBook) {
+    const std::string games = "[Result \"1-0\"]\n1. e4 e5 2. Nf3 Nc6 3. Bb5 1-0\n"
+                              "[Result \"0-1\"]\n1. e4 e5 2. Nf3 Nf6 0-1\n"
+                              "[Result \"0-1\"]\n1. d4 0-1\n";
+    build(games, 3, 1);
+    EXPECT_EQ(row({"e2e4", "e7e5", "g1f3"}).played, 2u);
+    EXPECT_EQ(row({"e2e4", "e7e5", "g1f3", "b8c6"}).played, 0u);
+    EXPECT_EQ(read_book_rows("test.bok").size(), 4u);
+
+    build(games, 60, 2);
+    EXPECT_EQ(read_book_rows("test.bok").size(), 3u);
+    expect_counts(row({"e2e4", "e7e5", "g1f3"}), 2, 1, 1, 0);
+    EXPECT_EQ(row({"d2d4"}).played, 0u);
+}
+
+TEST_F(BookBuild, MarksCommentsVariationsAndGlyphs) {
+    build("[Result \"1/2-1/2\"]\n"
+          "1. e4! e5!! 2. Nf3?? Nc6? 3. Bb5!? a6 $1 {a comment (with e4)} 4. Ba4 {one}\n"
+          "(4. Bxc6 (4. Bc4 Bc5) dxc6) Nf6 ( 4... b5\n5. Bb3 ) 5. O-O 1/2-1/2\n");
+    EXPECT_EQ(row({"e2e4"}).flags, BOOK_MARK_GOOD);
+    EXPECT_EQ(row({"e2e4", "e7e5"}).flags, BOOK_MARK_VERY_GOOD);
+    EXPECT_EQ(row({"e2e4", "e7e5", "g1f3"}).flags, BOOK_MARK_BAD);
+    EXPECT_EQ(row({"e2e4", "e7e5", "g1f3", "b8c6"}).flags, BOOK_MARK_DUBIOUS);
+    EXPECT_EQ(row({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"}).flags, 0u);
+    const BookRow castled =
+        row({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1"});
+    expect_counts(castled, 1, 0, 0, 1);
+    // Nothing of the variations is counted.
+    EXPECT_EQ(read_book_rows("test.bok").size(), 9u);
+}
+
+TEST_F(BookBuild, AnInvalidMoveIsReportedAndItsGameIsNotReplayedFurther) {
+    const std::string printed = build("[Result \"1-0\"]\n1. e4 e5 2. Qh8 Nc6 3. Nf3 1-0\n"
+                                      "1. e4 e6 2. d4 1-0\n"
+                                      "1. e4 e5 2. Qh5 Nc6 3. Qxe5+ Nf6 4. Nf3 1-0\n");
+    // Qh8 cannot be played; Nf6 leaves Black's king in check.
+    EXPECT_EQ(count_of(printed, "Invalid move: "), 2) << printed;
+    EXPECT_EQ(read_book_rows("test.bok").size(), 7u);
+    EXPECT_EQ(row({"e2e4", "e7e5", "d1h5", "b8c6", "h5e5"}).played, 1u);
+    EXPECT_EQ(row({"e2e4"}).played, 3u);
+    EXPECT_EQ(row({"e2e4", "e7e6", "d2d4"}).played, 1u);
+}
+
+TEST_F(BookBuild, FullPoolsAreSpilledAndMergedIntoTheSameBook) {
+    std::string games;
+    const char* const lines[] = {"1. e4 e5 2. Nf3 Nc6 3. Bb5 a6", "1. d4 d5 2. c4 e6 3. Nc3 Nf6",
+                                 "1. e4 c5 2. Nf3 d6 3. d4 cxd4", "1. c4 e5 2. Nc3 Nf6 3. g3 d5",
+                                 "1. e4 e5 2. Nf3 Nf6 3. Nxe5 d6"};
+    for (int copy = 0; copy < 3; copy++)
+        for (const char* line : lines)
+            games +=
+                std::string("[Result \"") + (copy == 1 ? "0-1" : "1-0") + "\"]\n" + line + " *\n";
+    build(games);
+    const std::string whole = read_file("test.bok");
+    // Pools of 7 records: 13 temporary files and the last, one merge; pools of 1: 91 files,
+    // merges of 20.
+    for (int pool : {7, 1}) {
+        SCOPED_TRACE(pool);
+        const std::string printed = build(games, 60, 1, pool);
+        EXPECT_NE(printed.find("Merging book.tmp."), std::string::npos);
+        EXPECT_EQ(read_file("test.bok").substr(68), whole.substr(68));
+        EXPECT_EQ(read_file("test.bok").substr(60, 8), whole.substr(60, 8));
+        EXPECT_EQ(files_here(), (std::vector<std::string>{"games.pgn", "test.bok"}));
+    }
+    const std::string printed = build(games, 60, 1, 1);
+    EXPECT_NE(printed.find("Merging book.tmp.90 book.tmp.89"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("book.tmp.71\nMerging book.tmp.71 book.tmp.70"), std::string::npos)
+        << printed;
+}
+
+// Counts the first 60 plies of one game's move text on a board of its own.
+void count_game(const std::string& moves, int result, std::map<uint64_t, Counts>& counts) {
+    std::string flat; // without comments and variations
+    int comment = 0, variation = 0;
+    for (char c : moves) {
+        comment += c == '{';
+        if (!comment) {
+            variation += c == '(';
+            if (!variation)
+                flat += c;
+            variation -= c == ')' && variation > 0;
+        }
+        comment -= c == '}' && comment > 0;
+    }
+    std::vector<std::string> played;
+    std::istringstream words(flat);
+    for (std::string w; words >> w;) {
+        if (w[0] == '$' || w == "1-0" || w == "0-1" || w == "1/2-1/2" || w == "*")
+            continue;
+        const size_t dot = w.rfind('.');
+        if (dot != std::string::npos)
+            w = w.substr(dot + 1);
+        if (!w.empty())
+            played.push_back(w);
+    }
+    auto pos = std::make_unique<Position>();
+    auto history = std::make_unique<GameHistory>();
+    memset(pos.get(), 0, sizeof(Position));
+    memset(history.get(), 0, sizeof(GameHistory));
+    read_fen(*pos, *history, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    for (size_t ply = 0; ply < played.size() && ply < 60; ply++) {
+        const Move m = read_move(*pos, played[ply].c_str());
+        EXPECT_NE(m, 0u) << played[ply];
+        if (m == 0)
+            return;
+        make_move(*pos, m);
+        Counts& c = counts[current_key(*pos)];
+        c.played++;
+        c.white_wins += result == 1;
+        c.black_wins += result == 2;
+        c.draws += result == 3;
+    }
+}
+
+// An independent count over a collection whose games each begin with an Event tag and carry a
+// Result tag: the tag lines are read as lines, the move text as words.
+std::map<uint64_t, Counts> direct_count(const std::string& pgn_path) {
+    std::ifstream in(pgn_path, std::ios::binary);
+    std::map<uint64_t, Counts> counts;
+    std::string moves;
+    int result = 0;
+    bool from_fen = false;
+    auto finish = [&] {
+        if (!moves.empty() && !from_fen && result != 4)
+            count_game(moves, result, counts);
+        moves.clear();
+        from_fen = false;
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("[Event ", 0) == 0)
+            finish();
+        if (line.rfind("[Result \"", 0) == 0) {
+            const std::string value = line.substr(9, line.find('"', 9) - 9);
+            result = value == "1-0" ? 1 : value == "0-1" ? 2 : value == "1/2-1/2" ? 3 : 4;
+        } else if (line.rfind("[FEN ", 0) == 0) {
+            from_fen = true;
+        } else if (line.empty() || line[0] != '[') {
+            moves += line + " ";
+        }
+    }
+    finish();
+    return counts;
+}
+
+TEST_F(BookBuild, ABookOfACollectionAgreesWithADirectCountOfItsGames) {
+    const std::string pgn =
+        std::string(QUILLON_SHARED_DATA_DIR) + "/pgn/collections/capablanca.pgn";
+    if (!std::filesystem::exists(pgn))
+        GTEST_SKIP() << "the shared game collections are not beside the clone";
+    testing::internal::CaptureStdout();
+    build_book(pgn.c_str(), "test.bok", 60, 2);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("Invalid move"), std::string::npos) << printed;
+
+    std::map<uint64_t, Counts> expected = direct_count(pgn);
+    std::erase_if(expected, [](const auto& e) { return e.second.played < 2; });
+    const std::vector<BookRow> rows = read_book_rows("test.bok");
+    ASSERT_EQ(rows.size(), expected.size());
+    auto e = expected.begin();
+    for (const BookRow& r : rows) {
+        ASSERT_EQ(r.key, e->first);
+        EXPECT_EQ(r.played, e->second.played);
+        EXPECT_EQ(r.white_wins, e->second.white_wins);
+        EXPECT_EQ(r.black_wins, e->second.black_wins);
+        EXPECT_EQ(r.draws, e->second.draws);
+        EXPECT_EQ(r.learn, 50000u);
+        ++e;
+    }
+
+    // The engine plays and lists the start position's moves with those counts.
+    ProgramResult run = run_quillon({"-B", "test.bok"}, dir, "book\ngo\n");
+    for (const char* move : {"e2e4", "d2d4"}) {
+        const Counts& c = expected[key_after({move})];
+        const std::string san = std::string(move) == "e2e4" ? "e4" : "d4";
+        char played[16];
+        snprintf(played, sizeof played, "%7u", c.played);
+        EXPECT_NE(run.out.find(" " + san + "     " + played), std::string::npos) << run.out;
+    }
+    EXPECT_NE(run.out.find("Suggested move: "), std::string::npos);
+    EXPECT_NE(run.out.find(" score 0.00\n"), std::string::npos) << run.out;
+}
+
+TEST_F(BookBuild, TheProgramBuildsWithDashIAndReportsBadInput) {
+    write_file("games.pgn", "[Result \"1-0\"]\n1. e4 e5 1-0\n[Result \"1-0\"]\n1. e4 c5 1-0\n");
+    ProgramResult r =
+        run_quillon({"-I", "games.pgn", "-B", "made.bok", "-P", "1", "-D", "1"}, dir, "");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(read_book_rows(dir + "/made.bok").size(), 1u);
+    EXPECT_EQ(read_book_rows(dir + "/made.bok")[0].played, 2u);
+
+    r = run_quillon({"-I", "missing.pgn", "-B", "made.bok"}, dir, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("missing.pgn: No such file or directory\n"), std::string::npos);
+    EXPECT_EQ(read_book_rows(dir + "/made.bok").size(), 1u);
+
+    // An unknown result ends the build; the old book stays as it was.
+    write_file("games.pgn", "[Result \"2-0\"]\n1. e4 e5 1-0\n");
+    const std::string before = read_file(dir + "/made.bok");
+    r = run_quillon({"-I", "games.pgn", "-B", "made.bok"}, dir, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Parse error: \"2-0\"]\n"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(dir + "/made.bok"), before);
+}
+
+} // namespace
