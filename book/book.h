@@ -115,9 +115,10 @@ constexpr int BOOK_MERGE_FILES = 20;
 
 // Builds book_name from the games of the PGN file: the first depth plies of every game are
 // counted, positions reached in fewer than min_played games are dropped. The temporary files
-// "book.tmp.%d" and "book.tmp" are written in the working directory; the old book is replaced
-// only by a complete new one. A smaller pool (tests) makes the temporary files come sooner.
-// Ends the process with status 1 when a file cannot be written or a Result tag is unknown.
+// "book.tmp.%d" and "book.tmp" are written in a folder of the build's own beside the book, which
+// is removed when the build ends; the old book is replaced only by a complete new one. A game
+// with an unknown Result tag is reported and left out. A smaller pool (tests) makes the
+// temporary files come sooner. Ends the process with status 1 when a file cannot be written.
 void build_book(const char* pgn_name, const char* book_name, int depth, int min_played,
                 int pool_size = BOOK_POOL_RECORDS);
 // Sorts the n records, folds equal keys and writes them as the next "book.tmp.%d".

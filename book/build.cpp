@@ -1,6 +1,9 @@
 // Building a book from PGN: the games are replayed up to a ply limit on a second engine record,
 // the positions counted in a bounded pool, spilled to sorted temporary files, merged, filtered
 // by the number of games and written as the final sorted book.
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -50,6 +53,11 @@ constexpr const char* START_POSITION = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK
 
 // Temporary files written so far and not yet merged away: book.tmp.0 .. book.tmp.(n-1).
 static int temp_book_count = 0;
+// The build's own folder beside the book, which holds its temporary files and the new book until
+// it is complete; empty outside a build (the files are then in the working directory). No other
+// build and no file of the user can share it, and it is removed when the build ends, also when
+// it ends with an error.
+static char build_folder[BOOK_NAME_BUFFER] = "";
 
 [[noreturn]] static void file_failure(const char* name);
 [[noreturn]] static void write_failure();
@@ -67,6 +75,9 @@ static bool write_header(FILE* f, const BookHeader& h);
 static bool read_record(FILE* f, BookRecord& r);
 static void set_created_now(BookHeader& h);
 static void temp_name(char* name, size_t size, int n);
+static void build_path(char* path, size_t size, const char* file);
+static void make_build_folder(const char* book_name);
+static void remove_build_folder();
 static bool key_less(const BookRecord& a, const BookRecord& b);
 static void add_counts(BookRecord& into, const BookRecord& from);
 
@@ -119,8 +130,53 @@ static void set_created_now(BookHeader& h) {
     snprintf(h.created, sizeof h.created, "%.24s", ctime(&now));
 }
 
+static void build_path(char* path, size_t size, const char* file) {
+    if (build_folder[0])
+        snprintf(path, size, "%s/%s", build_folder, file);
+    else
+        snprintf(path, size, "%s", file);
+}
+
 static void temp_name(char* name, size_t size, int n) {
-    snprintf(name, size, "book.tmp.%d", n);
+    char file[32];
+    snprintf(file, sizeof file, "book.tmp.%d", n);
+    build_path(name, size, file);
+}
+
+// A new folder "BOOK.tmp-XXXXXX" in the book's own folder, so that the finished book can be
+// renamed over the old one; one that cannot be made ends the build (status 1).
+static void make_build_folder(const char* book_name) {
+    static bool cleanup_registered = false;
+    if (!cleanup_registered) {
+        atexit(remove_build_folder);
+        cleanup_registered = true;
+    }
+    char folder[BOOK_NAME_BUFFER];
+    if (snprintf(folder, sizeof folder, "%s.tmp-XXXXXX", book_name) >= int(sizeof folder)) {
+        errno = ENAMETOOLONG;
+        file_failure(book_name);
+    }
+    if (!mkdtemp(folder))
+        file_failure(folder);
+    strcpy(build_folder, folder);
+}
+
+// Removes the build's folder with whatever is left in it; the folder is the build's alone.
+static void remove_build_folder() {
+    if (!build_folder[0])
+        return;
+    if (DIR* d = opendir(build_folder)) {
+        while (const dirent* e = readdir(d)) {
+            if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+                continue;
+            char path[BOOK_NAME_BUFFER + 300];
+            snprintf(path, sizeof path, "%s/%s", build_folder, e->d_name);
+            remove(path);
+        }
+        closedir(d);
+    }
+    rmdir(build_folder);
+    build_folder[0] = 0;
 }
 
 // The next run of non-blank characters; a longer run keeps its first 255. False at end of file.
@@ -183,8 +239,11 @@ static void read_tag(FILE* in, BookBuilder& b, const char* word) {
             b.result = 3;
         else if (!strcmp(value, "\"*\"]"))
             b.result = 4;
-        else
-            fatal_error("Parse error: %s", value);
+        else {
+            // One bad tag loses its game, not the whole build.
+            print_and_log("Parse error: %s\n", value);
+            b.result = 4;
+        }
         return;
     }
     // Games from a set-up position are not used.
@@ -260,7 +319,7 @@ static void count_move(BookBuilder& b, const char* word) {
 }
 
 void write_temp_book(BookRecord* records, int n, int depth) {
-    char name[32];
+    char name[BOOK_NAME_BUFFER + 32];
     temp_name(name, sizeof name, temp_book_count++);
     FILE* f = fopen(name, "wb");
     if (!f)
@@ -286,7 +345,9 @@ void write_temp_book(BookRecord* records, int n, int depth) {
     }
     if (!write_header(f, h))
         file_failure(name);
-    fclose(f);
+    // The last records leave the buffer only here: a full disk shows at the close.
+    if (fclose(f) != 0)
+        write_failure();
 }
 
 int merge_temp_books() {
@@ -301,7 +362,9 @@ int merge_temp_books() {
 
     MergeSource sources[BOOK_MERGE_FILES];
     BookHeader first = {};
-    char name[32];
+    char name[BOOK_NAME_BUFFER + 32];
+    char merged[BOOK_NAME_BUFFER + 32];
+    build_path(merged, sizeof merged, "book.tmp");
     for (int s = 0; s < k; s++) {
         temp_name(name, sizeof name, c - 1 - s);
         temp_book_count--;
@@ -317,9 +380,9 @@ int merge_temp_books() {
         m.remaining = std::max(h.record_count, 0);
         m.has_current = false;
     }
-    FILE* out = fopen("book.tmp", "w+b");
+    FILE* out = fopen(merged, "w+b");
     if (!out || !write_header(out, first))
-        file_failure("book.tmp");
+        file_failure(merged);
 
     int written = 0;
     for (;;) {
@@ -375,7 +438,8 @@ int merge_temp_books() {
     first.record_count = written;
     if (!write_header(out, first))
         file_failure("fwrite");
-    fclose(out);
+    if (fclose(out) != 0)
+        write_failure();
     for (int s = 0; s < k; s++)
         fclose(sources[s].file);
 
@@ -386,7 +450,7 @@ int merge_temp_books() {
     }
     temp_name(name, sizeof name, c - k);
     remove(name);
-    if (rename("book.tmp", name) != 0)
+    if (rename(merged, name) != 0)
         file_failure("rename");
     temp_book_count = c - k + 1;
     return 0;
@@ -458,10 +522,18 @@ void build_book(const char* pgn_name, const char* book_name, int depth, int min_
         free_engine_record(b.scratch);
         return;
     }
+    make_build_folder(book_name);
     char word[BOOK_WORD_SIZE];
     int games = 0;
+    bool first_word = true;
     while (read_word(in, word)) {
+        // A byte-order mark before the first word is no part of the games.
+        if (first_word && !strncmp(word, "\xEF\xBB\xBF", 3))
+            memmove(word, word + 3, strlen(word + 3) + 1);
+        first_word = false;
         const size_t length = strlen(word);
+        if (length == 0)
+            continue;
         switch (word[0]) {
         case '$':
             continue;
@@ -511,15 +583,13 @@ void build_book(const char* pgn_name, const char* book_name, int depth, int min_
     while (merge_temp_books() == 0) {
     }
     // The finished book replaces the old one only when it is complete.
-    char finished[BOOK_NAME_BUFFER];
-    if (snprintf(finished, sizeof finished, "%s.new", book_name) >= int(sizeof finished)) {
-        errno = ENAMETOOLONG;
-        file_failure(book_name);
-    }
-    filter_book("book.tmp.0", finished, min_played);
+    char merged[BOOK_NAME_BUFFER + 32], finished[BOOK_NAME_BUFFER + 32];
+    temp_name(merged, sizeof merged, 0);
+    build_path(finished, sizeof finished, "book.bok");
+    filter_book(merged, finished, min_played);
     if (rename(finished, book_name) != 0)
         file_failure(book_name);
-    remove("book.tmp.0");
+    remove_build_folder();
     release(b.index);
     release(b.pool);
     free_engine_record(b.scratch);

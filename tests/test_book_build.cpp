@@ -2,6 +2,7 @@
 // variations, temporary files and their merges, and agreement with a direct count of the games.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -299,13 +300,173 @@ TEST_F(BookBuild, TheProgramBuildsWithDashIAndReportsBadInput) {
     EXPECT_NE(r.err.find("missing.pgn: No such file or directory\n"), std::string::npos);
     EXPECT_EQ(read_book_rows(dir + "/made.bok").size(), 1u);
 
-    // An unknown result ends the build; the old book stays as it was.
-    write_file("games.pgn", "[Result \"2-0\"]\n1. e4 e5 1-0\n");
-    const std::string before = read_file(dir + "/made.bok");
-    r = run_quillon({"-I", "games.pgn", "-B", "made.bok"}, dir, "");
-    EXPECT_EQ(r.status, 1);
+    // A Result tag of another value loses its game (and the next one without a tag of its own),
+    // not the build.
+    write_file("games.pgn", "[Result \"1-0\"]\n1. e4 e5 1-0\n"
+                            "[Result \"2-0\"]\n1. d4 d5 1-0\n1. d4 Nf6 1-0\n"
+                            "[Result \"0-1\"]\n1. e4 c5 0-1\n");
+    r = run_quillon({"-I", "games.pgn", "-B", "made.bok", "-P", "1", "-D", "1"}, dir, "");
+    EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Parse error: \"2-0\"]\n"), std::string::npos) << r.out;
-    EXPECT_EQ(read_file(dir + "/made.bok"), before);
+    const std::vector<BookRow> rows = read_book_rows(dir + "/made.bok");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].key, key_after({"e2e4"}));
+    EXPECT_EQ(rows[0].played, 2u);
+    EXPECT_EQ(rows[0].black_wins, 1u);
+}
+
+TEST_F(BookBuild, TemporaryFilesNeverMeetTheUsersFilesAndAreGoneAfterwards) {
+    // Files of the builder's own names, here and beside the book, stay as they are.
+    ASSERT_EQ(mkdir("books", 0755), 0);
+    const std::vector<std::string> decoys = {"book.tmp", "book.tmp.0", "book.tmp.1"};
+    for (const std::string& name : decoys) {
+        write_file(name, "mine: " + name);
+        write_file("books/" + name, "mine too: " + name);
+    }
+    write_file("games.pgn", "[Result \"1-0\"]\n1. e4 e5 2. Nf3 Nc6 1-0\n"
+                            "[Result \"0-1\"]\n1. d4 d5 2. c4 e6 0-1\n"
+                            "[Result \"1-0\"]\n1. e4 c5 2. Nf3 d6 1-0\n");
+    testing::internal::CaptureStdout();
+    build_book("games.pgn", "books/test.bok", 60, 1, 3); // pools of 3: five temporary files
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Merging book.tmp.4 book.tmp.3 book.tmp.2 book.tmp.1 book.tmp.0\n"),
+              std::string::npos)
+        << printed;
+    for (const std::string& name : decoys) {
+        EXPECT_EQ(read_file(name), "mine: " + name);
+        EXPECT_EQ(read_file("books/" + name), "mine too: " + name);
+    }
+    EXPECT_EQ(read_book_rows("books/test.bok").size(), 11u);
+    EXPECT_EQ(files_here(), (std::vector<std::string>{"book.tmp", "book.tmp.0", "book.tmp.1",
+                                                      "books", "games.pgn"}));
+    std::vector<std::string> beside;
+    for (const auto& e : std::filesystem::directory_iterator("books"))
+        beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside,
+              (std::vector<std::string>{"book.tmp", "book.tmp.0", "book.tmp.1", "test.bok"}));
+}
+
+TEST_F(BookBuild, ABuildThatCannotWriteKeepsTheOldBookAndLeavesNothingBehind) {
+    // 400 games of two plies: some 13 KB of records, more than the file size limit allows.
+    const char* const white[] = {"a3", "a4", "b3", "b4", "c3", "c4", "d3",  "d4",  "e3",  "e4",
+                                 "f3", "f4", "g3", "g4", "h3", "h4", "Na3", "Nc3", "Nf3", "Nh3"};
+    const char* const black[] = {"a6", "a5", "b6", "b5", "c6", "c5", "d6",  "d5",  "e6",  "e5",
+                                 "f6", "f5", "g6", "g5", "h6", "h5", "Na6", "Nc6", "Nf6", "Nh6"};
+    std::string games;
+    for (const char* w : white)
+        for (const char* b : black)
+            games += std::string("[Result \"1-0\"]\n1. ") + w + " " + b + " 1-0\n";
+    write_file("games.pgn", games);
+    write_book_file("made.bok", {book_row({"e2e4"}, 1, 0, 0)});
+    const std::string before = read_file("made.bok");
+
+    // The shell ignores the signal of the limit, so that the writes fail instead.
+    const ProgramResult r =
+        run_program("/bin/sh",
+                    {"-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" -I games.pgn -B made.bok -P 1",
+                     QUILLON_BINARY},
+                    dir, "");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("File too large"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(read_file("made.bok"), before);
+    EXPECT_EQ(files_here(), (std::vector<std::string>{"games.pgn", "made.bok"}));
+
+    // Without the limit the same build replaces the book.
+    const ProgramResult ok = run_quillon({"-I", "games.pgn", "-B", "made.bok", "-P", "1"}, dir, "");
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(read_book_rows("made.bok").size(), 420u);
+    EXPECT_EQ(files_here(), (std::vector<std::string>{"games.pgn", "made.bok"}));
+}
+
+// Damaged and unusual PGN: each is read without a crash or a read past a buffer, what can be
+// counted is counted, and the build ends normally.
+TEST_F(BookBuild, UnusualAndDamagedGameTextIsReadAsFarAsItGoes) {
+    struct Case {
+        const char* name;
+        std::string pgn;
+        std::vector<std::string> counted;     // the position after these moves is in the book
+        std::vector<std::string> not_counted; // and this one is not
+        int invalid_reports;
+    };
+    std::string binary;
+    for (int i = 0; i < 4096; i++)
+        binary += char((i * 7919 + (i >> 3) * 31) & 0xff);
+    const std::string long_word(1000, 'x');
+    const Case cases[] = {
+        {"byte-order mark",
+         "\xEF\xBB\xBF[Result \"1-0\"]\n1. e4 e5 1-0\n",
+         {"e2e4", "e7e5"},
+         {},
+         0},
+        {"CRLF line ends",
+         "[Event \"x\"]\r\n[Result \"0-1\"]\r\n\r\n1. d4 d5 0-1\r\n",
+         {"d2d4", "d7d5"},
+         {},
+         0},
+        {"comment left open",
+         "[Result \"1-0\"]\n1. e4 {open e5 2. Nf3 1-0\n",
+         {"e2e4"},
+         {"e2e4", "e7e5"},
+         0},
+        {"variation left open",
+         "[Result \"1-0\"]\n1. e4 ( 1. d4 ( e5 ) 2. Nf3 1-0\n",
+         {"e2e4"},
+         {"d2d4"},
+         0},
+        {"tag left open", "[Event \"never closed\n[Result \"1-0\"]\n1. e4 1-0\n", {"e2e4"}, {}, 0},
+        {"word longer than the buffer",
+         "[Result \"1-0\"]\n1. e4 " + long_word + " e5\n1. c4 e5 1-0\n",
+         {"c2c4", "e7e5"},
+         {"e2e4", "e7e5"},
+         1},
+        {"escape line",
+         "% written by hand\n[Result \"1-0\"]\n1. e4 e5 1-0\n",
+         {"e2e4", "e7e5"},
+         {},
+         1},
+        {"null moves",
+         "[Result \"1-0\"]\n1. e4 -- 2. d4 1-0\n1. c4 Z0 2. d4 1-0\n",
+         {"c2c4"},
+         {},
+         2},
+        {"coordinate moves",
+         "[Result \"1-0\"]\n1. e2e4 e7e5 2. g1f3 1-0\n",
+         {"e2e4", "e7e5", "g1f3"},
+         {},
+         0},
+        {"checks and mates",
+         "[Result \"1-0\"]\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n"
+         "[Result \"1-0\"]\n1. e4 f5 2. Qh5+ g6 1-0\n",
+         {"e2e4", "e7e5", "d1h5", "b8c6", "f1c4", "g8f6", "h5f7"},
+         {},
+         0},
+        {"castling both ways and spellings",
+         "[Result \"1-0\"]\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 d6 5. d3 Bg4 6. Nc3 Qd7 "
+         "7. Be3 O-O-O 1-0\n",
+         {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "e1g1", "d7d6", "d2d3", "c8g4", "b1c3",
+          "d8d7", "c1e3", "e8c8"},
+         {},
+         0},
+        {"game cut off mid-move", "[Result \"1-0\"]\n1. e4 e5 2. N", {"e2e4", "e7e5"}, {}, 1},
+        {"empty file", "", {}, {"e2e4"}, 0},
+        {"binary file", binary, {}, {"e2e4"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string printed = build(c.pgn);
+        if (c.invalid_reports >= 0) {
+            EXPECT_EQ(count_of(printed, "Invalid move: "), c.invalid_reports) << printed;
+        }
+        EXPECT_NE(printed.find("Removing moves played lesser then 1 times\n"), std::string::npos);
+        if (!c.counted.empty()) {
+            EXPECT_EQ(row(c.counted).played, 1u);
+        }
+        if (!c.not_counted.empty()) {
+            EXPECT_EQ(row(c.not_counted).played, 0u);
+        }
+        EXPECT_EQ(files_here(), (std::vector<std::string>{"games.pgn", "test.bok"}));
+    }
 }
 
 } // namespace
