@@ -2,11 +2,13 @@
 // the positions counted in a bounded pool, spilled to sorted temporary files, merged, filtered
 // by the number of games and written as the final sorted book.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -522,6 +524,12 @@ void build_book(const char* pgn_name, const char* book_name, int depth, int min_
         free_engine_record(b.scratch);
         return;
     }
+    // A book that is a link is rebuilt where the link points, and keeps its permissions.
+    char target[PATH_MAX];
+    struct stat old_book;
+    const bool book_exists = stat(book_name, &old_book) == 0 && S_ISREG(old_book.st_mode);
+    if (book_exists && realpath(book_name, target))
+        book_name = target;
     make_build_folder(book_name);
     char word[BOOK_WORD_SIZE];
     int games = 0;
@@ -587,6 +595,8 @@ void build_book(const char* pgn_name, const char* book_name, int depth, int min_
     temp_name(merged, sizeof merged, 0);
     build_path(finished, sizeof finished, "book.bok");
     filter_book(merged, finished, min_played);
+    if (book_exists)
+        chmod(finished, old_book.st_mode & 07777);
     if (rename(finished, book_name) != 0)
         file_failure(book_name);
     remove_build_folder();

@@ -379,6 +379,24 @@ TEST_F(BookBuild, ABuildThatCannotWriteKeepsTheOldBookAndLeavesNothingBehind) {
     EXPECT_EQ(files_here(), (std::vector<std::string>{"games.pgn", "made.bok"}));
 }
 
+TEST_F(BookBuild, ALinkedBookIsRebuiltWhereTheLinkPointsAndKeepsItsPermissions) {
+    ASSERT_EQ(mkdir("shared", 0755), 0);
+    write_book_file("shared/real.bok", {book_row({"e2e4"}, 1, 0, 0)});
+    ASSERT_EQ(chmod("shared/real.bok", 0640), 0);
+    ASSERT_EQ(symlink("shared/real.bok", "test.bok"), 0);
+    build("[Result \"0-1\"]\n1. d4 d5 0-1\n");
+    EXPECT_TRUE(std::filesystem::is_symlink("test.bok"));
+    EXPECT_EQ(read_book_rows("shared/real.bok").size(), 2u);
+    expect_counts(row({"d2d4", "d7d5"}), 1, 0, 1, 0); // read through the link
+    struct stat st;
+    ASSERT_EQ(stat("shared/real.bok", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    std::vector<std::string> beside;
+    for (const auto& e : std::filesystem::directory_iterator("shared"))
+        beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"real.bok"});
+}
+
 // Damaged and unusual PGN: each is read without a crash or a read past a buffer, what can be
 // counted is counted, and the build ends normally.
 TEST_F(BookBuild, UnusualAndDamagedGameTextIsReadAsFarAsItGoes) {
