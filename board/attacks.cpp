@@ -8,21 +8,22 @@ static inline bool king_near(int k, int s) {
     return dr >= -1 && dr <= 1 && df >= -1 && df <= 1;
 }
 
-bool attacked_by_black(const Position& pos, int s) {
-    if (king_near(pos.king_square[1], s))
+template <int By> bool attacked_by(const Position& pos, int s) {
+    if (king_near(pos.king_square[By], s))
         return true;
-    if (knight_attacks[s] & pos.knights[1])
+    if (knight_attacks[s] & pos.knights[By])
         return true;
-    if (white_pawn_attacks[s] & pos.pawns[1])
+    // The pawns of By that attack s stand where a pawn of the other colour on s would attack.
+    if ((By == 0 ? black_pawn_attacks[s] : white_pawn_attacks[s]) & pos.pawns[By])
         return true;
-    Bitboard straight = pos.rooks[1] | pos.queens[1];
+    Bitboard straight = pos.rooks[By] | pos.queens[By];
     if (straight) {
         if (rank_attack(pos, s) & straight)
             return true;
         if (file_attack(pos, s) & straight)
             return true;
     }
-    Bitboard diagonal = pos.bishops[1] | pos.queens[1];
+    Bitboard diagonal = pos.bishops[By] | pos.queens[By];
     if (diagonal) {
         if (a1h8_attack(pos, s) & diagonal)
             return true;
@@ -31,34 +32,12 @@ bool attacked_by_black(const Position& pos, int s) {
     }
     return false;
 }
-
-bool attacked_by_white(const Position& pos, int s) {
-    if (king_near(pos.king_square[0], s))
-        return true;
-    if (knight_attacks[s] & pos.knights[0])
-        return true;
-    if (black_pawn_attacks[s] & pos.pawns[0])
-        return true;
-    Bitboard straight = pos.rooks[0] | pos.queens[0];
-    if (straight) {
-        if (rank_attack(pos, s) & straight)
-            return true;
-        if (file_attack(pos, s) & straight)
-            return true;
-    }
-    Bitboard diagonal = pos.bishops[0] | pos.queens[0];
-    if (diagonal) {
-        if (a1h8_attack(pos, s) & diagonal)
-            return true;
-        if (h1a8_attack(pos, s) & diagonal)
-            return true;
-    }
-    return false;
-}
+template bool attacked_by<0>(const Position& pos, int s);
+template bool attacked_by<1>(const Position& pos, int s);
 
 bool in_check(const Position& pos, int c) {
-    return c == 0 ? attacked_by_black(pos, pos.king_square[0])
-                  : attacked_by_white(pos, pos.king_square[1]);
+    return c == 0 ? attacked_by<1>(pos, pos.king_square[0])
+                  : attacked_by<0>(pos, pos.king_square[1]);
 }
 
 Bitboard attackers_of(const Position& pos, int s, int c) {
@@ -86,7 +65,8 @@ static inline Bitboard line_attack(const Position& pos, int p, int d) {
 
 // The piece on p is pinned when the line look-up from p meets both the king and an enemy slider
 // that moves along that line: the look-up stops at the first piece each way.
-static inline bool pinned(const Position& pos, int p, int k, int enemy) {
+template <int Us> bool pinned_on_king(const Position& pos, int p, int k) {
+    constexpr int Them = Us ^ 1;
     int d = direction[p][k];
     if (d == 0)
         return false;
@@ -94,15 +74,9 @@ static inline bool pinned(const Position& pos, int p, int k, int enemy) {
     if (!(seen & square_bit[k]))
         return false;
     int step = d < 0 ? -d : d;
-    Bitboard sliders = (step == 1 || step == 8) ? pos.rooks[enemy] | pos.queens[enemy]
-                                                : pos.bishops[enemy] | pos.queens[enemy];
+    Bitboard sliders = (step == 1 || step == 8) ? pos.rooks[Them] | pos.queens[Them]
+                                                : pos.bishops[Them] | pos.queens[Them];
     return (seen & sliders) != 0;
 }
-
-bool pinned_on_white_king(const Position& pos, int p, int k) {
-    return pinned(pos, p, k, 1);
-}
-
-bool pinned_on_black_king(const Position& pos, int p, int k) {
-    return pinned(pos, p, k, 0);
-}
+template bool pinned_on_king<0>(const Position& pos, int p, int k);
+template bool pinned_on_king<1>(const Position& pos, int p, int k);

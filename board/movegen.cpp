@@ -29,14 +29,42 @@ static inline Move from_to(int from, int to) {
     return Move(from << 6 | to);
 }
 
+// Scan order of colour Us's generators where the two colours differ: White runs up, Black down.
+template <int Us> static inline int pop_scan(Bitboard& b) {
+    return Us == 0 ? pop_lowest(b) : pop_highest(b);
+}
+
+// Squares a pawn of colour c on s attacks.
+template <int C> static inline Bitboard pawn_attacks(int s) {
+    return C == 0 ? white_pawn_attacks[s] : black_pawn_attacks[s];
+}
+
+// The squares one and two steps behind the squares of b, as seen by colour Us's pawns: where a pawn
+// stands that would step onto b.
+template <int Us> static inline Bitboard one_behind(Bitboard b) {
+    return Us == 0 ? b >> 8 : b << 8;
+}
+template <int Us> static inline Bitboard two_behind(Bitboard b) {
+    return Us == 0 ? b >> 16 : b << 16;
+}
+
+// The piece code of a kind in colour C.
+template <int C> static constexpr int code_of(int kind) {
+    return (C == 0 ? WHITE : BLACK) | kind;
+}
+
+// Colour Us's pawns start on START_RANK and promote from PROMOTION_RANK, stepping PAWN_STEP.
+template <int Us> static constexpr int PAWN_STEP = Us == 0 ? 8 : -8;
+template <int Us> static constexpr Bitboard START_RANK = Us == 0 ? RANK_2 : RANK_7;
+template <int Us> static constexpr Bitboard PROMOTION_RANK = Us == 0 ? RANK_7 : RANK_2;
+
 // The en-passant square is trusted only when the pawn that crossed it stands behind it and the
 // square itself is empty; a square given by text that fails this yields no capture, so making one
 // can never remove a piece that is not there.
-static inline bool white_can_take_ep(const Position& pos, int e) {
-    return rank_of(e) == 5 && pos.board[e] == 0 && pos.board[e - 8] == BLACK_PAWN;
-}
-static inline bool black_can_take_ep(const Position& pos, int e) {
-    return rank_of(e) == 2 && pos.board[e] == 0 && pos.board[e + 8] == WHITE_PAWN;
+template <int Us> static inline bool can_take_ep(const Position& pos, int e) {
+    constexpr int them = Us ^ 1;
+    return rank_of(e) == (Us == 0 ? 5 : 2) && pos.board[e] == 0 &&
+           pos.board[e - PAWN_STEP<Us>] == code_of<them>(PAWN);
 }
 
 // Squares a piece of one kind on s attacks with the current occupancy.
@@ -92,133 +120,114 @@ static inline Bitboard own_king(const Position& pos, int c) {
     return pos.board[k] == (colour_flag(c) | KING) ? square_bit[k] : 0;
 }
 
-int gen_white_quiet(const Position& pos, Move* list) {
+// Castling short and long for colour Us: the right is held, the squares between king and rook are
+// empty, and neither the king's square nor the one it crosses is attacked. The destination is left
+// to the legality test after the move is made.
+template <int Us> static inline bool can_castle_short(const Position& pos, int rights) {
+    constexpr int them = Us ^ 1;
+    constexpr int king = Us == 0 ? E1 : E8;
+    return (rights & (Us == 0 ? WHITE_OO : BLACK_OO)) &&
+           !(pos.occupied & (Us == 0 ? castle_empty_white_oo : castle_empty_black_oo)) &&
+           !attacked_by<them>(pos, king) && !attacked_by<them>(pos, king + 1);
+}
+template <int Us> static inline bool can_castle_long(const Position& pos, int rights) {
+    constexpr int them = Us ^ 1;
+    constexpr int king = Us == 0 ? E1 : E8;
+    return (rights & (Us == 0 ? WHITE_OOO : BLACK_OOO)) &&
+           !(pos.occupied & (Us == 0 ? castle_empty_white_ooo : castle_empty_black_ooo)) &&
+           !attacked_by<them>(pos, king) && !attacked_by<them>(pos, king - 1);
+}
+
+// Non-captures of colour Us: pawns, pieces and the king's targets all in the colour's scan order,
+// castling short then long.
+template <int Us> static inline int quiet_of(const Position& pos, Move* list) {
+    constexpr bool up = Us == 0;
     Move* out = list;
     const Bitboard empty = ~pos.occupied;
-    const Move pawn = piece_bits(WHITE_PAWN);
-    Bitboard pawns = pos.pawns[0] & ~RANK_7 & (empty >> 8);
+    const Move pawn = piece_bits(code_of<Us>(PAWN));
+    Bitboard pawns = pos.pawns[Us] & ~PROMOTION_RANK<Us> & one_behind<Us>(empty);
     while (pawns) {
-        int s = pop_lowest(pawns);
-        *out++ = pawn | from_to(s, s + 8);
-        if ((square_bit[s] & RANK_2) && (empty & square_bit[s + 16]))
-            *out++ = pawn | from_to(s, s + 16);
+        int s = pop_scan<Us>(pawns);
+        *out++ = pawn | from_to(s, s + PAWN_STEP<Us>);
+        if ((square_bit[s] & START_RANK<Us>)&&(empty & square_bit[s + 2 * PAWN_STEP<Us>]))
+            *out++ = pawn | from_to(s, s + 2 * PAWN_STEP<Us>);
     }
-    out = quiet_moves<KNIGHT, true>(pos, pos.knights[0], WHITE_KNIGHT, out);
-    out = quiet_moves<BISHOP, true>(pos, pos.bishops[0], WHITE_BISHOP, out);
-    out = quiet_moves<ROOK, true>(pos, pos.rooks[0], WHITE_ROOK, out);
-    out = quiet_moves<QUEEN, true>(pos, pos.queens[0], WHITE_QUEEN, out);
-    out = quiet_moves<KING, true>(pos, own_king(pos, 0), WHITE_KING, out);
+    out = quiet_moves<KNIGHT, up>(pos, pos.knights[Us], code_of<Us>(KNIGHT), out);
+    out = quiet_moves<BISHOP, up>(pos, pos.bishops[Us], code_of<Us>(BISHOP), out);
+    out = quiet_moves<ROOK, up>(pos, pos.rooks[Us], code_of<Us>(ROOK), out);
+    out = quiet_moves<QUEEN, up>(pos, pos.queens[Us], code_of<Us>(QUEEN), out);
+    out = quiet_moves<KING, up>(pos, own_king(pos, Us), code_of<Us>(KING), out);
     int rights = current_castling(pos);
-    if ((rights & WHITE_OO) && !(pos.occupied & castle_empty_white_oo) &&
-        !attacked_by_black(pos, E1) && !attacked_by_black(pos, F1))
-        *out++ = WHITE_SHORT_CASTLE;
-    if ((rights & WHITE_OOO) && !(pos.occupied & castle_empty_white_ooo) &&
-        !attacked_by_black(pos, E1) && !attacked_by_black(pos, D1))
-        *out++ = WHITE_LONG_CASTLE;
+    if (can_castle_short<Us>(pos, rights))
+        *out++ = Us == 0 ? WHITE_SHORT_CASTLE : BLACK_SHORT_CASTLE;
+    if (can_castle_long<Us>(pos, rights))
+        *out++ = Us == 0 ? WHITE_LONG_CASTLE : BLACK_LONG_CASTLE;
     return int(out - list);
 }
 
+int gen_white_quiet(const Position& pos, Move* list) {
+    return quiet_of<0>(pos, list);
+}
+
 int gen_black_quiet(const Position& pos, Move* list) {
+    return quiet_of<1>(pos, list);
+}
+
+// Captures and promotions of colour Us. Pawns run in the colour's scan order and their targets the
+// other way; en-passant takers always run up; the pieces run in the scan order with their targets
+// the other way, and the king's targets in the scan order.
+template <int Us> static inline int captures_of(const Position& pos, Move* list) {
+    constexpr int them = Us ^ 1;
+    constexpr bool up = Us == 0;
     Move* out = list;
-    const Bitboard empty = ~pos.occupied;
-    const Move pawn = piece_bits(BLACK_PAWN);
-    Bitboard pawns = pos.pawns[1] & ~RANK_2 & (empty << 8);
+    const Bitboard enemy = pos.occupied_by[them];
+    const Move pawn = piece_bits(code_of<Us>(PAWN));
+    // Pawns about to promote, and pawns with an enemy piece diagonally ahead.
+    const Bitboard takers_of_enemy = Us == 0 ? ((enemy & ~FILE_H) >> 7) | ((enemy & ~FILE_A) >> 9)
+                                             : ((enemy & ~FILE_H) << 9) | ((enemy & ~FILE_A) << 7);
+    Bitboard pawns = pos.pawns[Us] & (PROMOTION_RANK<Us> | takers_of_enemy);
     while (pawns) {
-        int s = pop_highest(pawns);
-        *out++ = pawn | from_to(s, s - 8);
-        if ((square_bit[s] & RANK_7) && (empty & square_bit[s - 16]))
-            *out++ = pawn | from_to(s, s - 16);
+        int s = pop_scan<Us>(pawns);
+        bool promoting = (square_bit[s] & PROMOTION_RANK<Us>) != 0;
+        if (promoting && !(pos.occupied & square_bit[s + PAWN_STEP<Us>]))
+            out = add_promotions(out, pawn | from_to(s, s + PAWN_STEP<Us>));
+        Bitboard targets = pawn_attacks<Us>(s) & enemy;
+        while (targets) {
+            int t = pop_scan<them>(targets);
+            Move m = pawn | captured_bits(pos.board[t]) | from_to(s, t);
+            if (promoting)
+                out = add_promotions(out, m);
+            else
+                *out++ = m;
+        }
     }
-    out = quiet_moves<KNIGHT, false>(pos, pos.knights[1], BLACK_KNIGHT, out);
-    out = quiet_moves<BISHOP, false>(pos, pos.bishops[1], BLACK_BISHOP, out);
-    out = quiet_moves<ROOK, false>(pos, pos.rooks[1], BLACK_ROOK, out);
-    out = quiet_moves<QUEEN, false>(pos, pos.queens[1], BLACK_QUEEN, out);
-    out = quiet_moves<KING, false>(pos, own_king(pos, 1), BLACK_KING, out);
-    int rights = current_castling(pos);
-    if ((rights & BLACK_OO) && !(pos.occupied & castle_empty_black_oo) &&
-        !attacked_by_white(pos, E8) && !attacked_by_white(pos, F8))
-        *out++ = BLACK_SHORT_CASTLE;
-    if ((rights & BLACK_OOO) && !(pos.occupied & castle_empty_black_ooo) &&
-        !attacked_by_white(pos, E8) && !attacked_by_white(pos, D8))
-        *out++ = BLACK_LONG_CASTLE;
+    int e = current_ep(pos);
+    if (e && can_take_ep<Us>(pos, e)) {
+        Bitboard takers = pawn_attacks<them>(e) & pos.pawns[Us];
+        while (takers)
+            *out++ = pawn | captured_bits(code_of<them>(PAWN)) | from_to(pop_lowest(takers), e);
+    }
+    out = capture_moves<KNIGHT, up, !up>(pos, pos.knights[Us], code_of<Us>(KNIGHT), enemy, out);
+    out = capture_moves<BISHOP, up, !up>(pos, pos.bishops[Us], code_of<Us>(BISHOP), enemy, out);
+    out = capture_moves<ROOK, up, !up>(pos, pos.rooks[Us], code_of<Us>(ROOK), enemy, out);
+    out = capture_moves<QUEEN, up, !up>(pos, pos.queens[Us], code_of<Us>(QUEEN), enemy, out);
+    out = capture_moves<KING, up, up>(pos, own_king(pos, Us), code_of<Us>(KING), enemy, out);
     return int(out - list);
 }
 
 int gen_white_captures(const Position& pos, Move* list) {
-    Move* out = list;
-    const Bitboard enemy = pos.occupied_by[1];
-    const Move pawn = piece_bits(WHITE_PAWN);
-    // Pawns on the seventh rank, and pawns with a black piece diagonally ahead.
-    Bitboard pawns = pos.pawns[0] & (RANK_7 | ((enemy & ~FILE_H) >> 7) | ((enemy & ~FILE_A) >> 9));
-    while (pawns) {
-        int s = pop_lowest(pawns);
-        bool promoting = (square_bit[s] & RANK_7) != 0;
-        if (promoting && !(pos.occupied & square_bit[s + 8]))
-            out = add_promotions(out, pawn | from_to(s, s + 8));
-        Bitboard targets = white_pawn_attacks[s] & enemy;
-        while (targets) {
-            int t = pop_highest(targets);
-            Move m = pawn | captured_bits(pos.board[t]) | from_to(s, t);
-            if (promoting)
-                out = add_promotions(out, m);
-            else
-                *out++ = m;
-        }
-    }
-    int e = current_ep(pos);
-    if (e && white_can_take_ep(pos, e)) {
-        Bitboard takers = black_pawn_attacks[e] & pos.pawns[0];
-        while (takers)
-            *out++ = pawn | captured_bits(BLACK_PAWN) | from_to(pop_lowest(takers), e);
-    }
-    out = capture_moves<KNIGHT, true, false>(pos, pos.knights[0], WHITE_KNIGHT, enemy, out);
-    out = capture_moves<BISHOP, true, false>(pos, pos.bishops[0], WHITE_BISHOP, enemy, out);
-    out = capture_moves<ROOK, true, false>(pos, pos.rooks[0], WHITE_ROOK, enemy, out);
-    out = capture_moves<QUEEN, true, false>(pos, pos.queens[0], WHITE_QUEEN, enemy, out);
-    out = capture_moves<KING, true, true>(pos, own_king(pos, 0), WHITE_KING, enemy, out);
-    return int(out - list);
+    return captures_of<0>(pos, list);
 }
 
 int gen_black_captures(const Position& pos, Move* list) {
-    Move* out = list;
-    const Bitboard enemy = pos.occupied_by[0];
-    const Move pawn = piece_bits(BLACK_PAWN);
-    // Pawns on the second rank, and pawns with a white piece diagonally ahead.
-    Bitboard pawns = pos.pawns[1] & (RANK_2 | ((enemy & ~FILE_H) << 9) | ((enemy & ~FILE_A) << 7));
-    while (pawns) {
-        int s = pop_highest(pawns);
-        bool promoting = (square_bit[s] & RANK_2) != 0;
-        if (promoting && !(pos.occupied & square_bit[s - 8]))
-            out = add_promotions(out, pawn | from_to(s, s - 8));
-        Bitboard targets = black_pawn_attacks[s] & enemy;
-        while (targets) {
-            int t = pop_lowest(targets);
-            Move m = pawn | captured_bits(pos.board[t]) | from_to(s, t);
-            if (promoting)
-                out = add_promotions(out, m);
-            else
-                *out++ = m;
-        }
-    }
-    int e = current_ep(pos);
-    if (e && black_can_take_ep(pos, e)) {
-        Bitboard takers = white_pawn_attacks[e] & pos.pawns[1];
-        while (takers)
-            *out++ = pawn | captured_bits(WHITE_PAWN) | from_to(pop_lowest(takers), e);
-    }
-    out = capture_moves<KNIGHT, false, true>(pos, pos.knights[1], BLACK_KNIGHT, enemy, out);
-    out = capture_moves<BISHOP, false, true>(pos, pos.bishops[1], BLACK_BISHOP, enemy, out);
-    out = capture_moves<ROOK, false, true>(pos, pos.rooks[1], BLACK_ROOK, enemy, out);
-    out = capture_moves<QUEEN, false, true>(pos, pos.queens[1], BLACK_QUEEN, enemy, out);
-    out = capture_moves<KING, false, false>(pos, own_king(pos, 1), BLACK_KING, enemy, out);
-    return int(out - list);
+    return captures_of<1>(pos, list);
 }
 
-// The king on k may not step onto an attacked square, nor straight away from a sliding checker
-// along its line: with the king still on k that square looks safe to the attack test.
-static inline bool king_step_safe(const Position& pos, int k, int t, int us, int d1, int c, int d2,
-                                  int h) {
-    if (us == 0 ? attacked_by_black(pos, t) : attacked_by_white(pos, t))
+// The king of colour Us on k may not step onto an attacked square, nor straight away from a sliding
+// checker along its line: with the king still on k that square looks safe to the attack test.
+template <int Us>
+static inline bool king_step_safe(const Position& pos, int k, int t, int d1, int c, int d2, int h) {
+    if (attacked_by<Us ^ 1>(pos, t))
         return false;
     int away = direction[t][k];
     if (away == d1 && piece_type(pos.board[c]) != PAWN)
@@ -239,222 +248,126 @@ static inline bool ep_uncovers_king(const Position& pos, int k, int victim, int 
     return (square_bit[first] & (pos.bishops[enemy] | pos.queens[enemy])) != 0;
 }
 
-int gen_white_evasions(const Position& pos, Move* list) {
+// Legal replies to a check on colour Us. Captures of a single checker and the king's captures run
+// up for both colours; interpositions and the king's steps run in the colour's scan order.
+template <int Us> static inline int evasions_of(const Position& pos, Move* list) {
+    constexpr int them = Us ^ 1;
     Move* out = list;
-    const int k = pos.king_square[0];
-    const Bitboard checkers = attackers_of(pos, k, 1);
-    if (!checkers || !own_king(pos, 0))
+    const int k = pos.king_square[Us];
+    const Bitboard checkers = attackers_of(pos, k, them);
+    if (!checkers || !own_king(pos, Us))
         return 0;
     const int c = lowest_square(checkers);
     const int h = highest_square(checkers);
     const int d1 = direction[k][c];
     const int d2 = direction[k][h];
     const bool single = c == h;
-    const Move pawn = piece_bits(WHITE_PAWN);
+    const Move pawn = piece_bits(code_of<Us>(PAWN));
 
     if (single) {
         const Move victim = captured_bits(pos.board[c]);
-        Bitboard takers = black_pawn_attacks[c] & pos.pawns[0];
+        Bitboard takers = pawn_attacks<them>(c) & pos.pawns[Us];
         while (takers) {
             int s = pop_lowest(takers);
-            if (pinned_on_white_king(pos, s, k))
+            if (pinned_on_king<Us>(pos, s, k))
                 continue;
             Move m = pawn | victim | from_to(s, c);
-            if (square_bit[s] & RANK_7)
+            if (square_bit[s] & PROMOTION_RANK<Us>)
                 out = add_promotions(out, m);
             else
                 *out++ = m;
         }
         int e = current_ep(pos);
-        if (e && e == c + 8 && white_can_take_ep(pos, e) && !ep_uncovers_king(pos, k, c, 1)) {
-            takers = black_pawn_attacks[e] & pos.pawns[0];
+        if (e && e == c + PAWN_STEP<Us> && can_take_ep<Us>(pos, e) &&
+            !ep_uncovers_king(pos, k, c, them)) {
+            takers = pawn_attacks<them>(e) & pos.pawns[Us];
             while (takers) {
                 int s = pop_lowest(takers);
-                if (!pinned_on_white_king(pos, s, k))
-                    *out++ = pawn | captured_bits(BLACK_PAWN) | from_to(s, e);
+                if (!pinned_on_king<Us>(pos, s, k))
+                    *out++ = pawn | captured_bits(code_of<them>(PAWN)) | from_to(s, e);
             }
         }
         const Bitboard diagonal = bishop_attack(pos, c);
         const Bitboard straight = rook_attack(pos, c);
-        const Bitboard kinds[4] = {knight_attacks[c] & pos.knights[0], diagonal & pos.bishops[0],
-                                   straight & pos.rooks[0], (diagonal | straight) & pos.queens[0]};
+        const Bitboard kinds[4] = {knight_attacks[c] & pos.knights[Us], diagonal & pos.bishops[Us],
+                                   straight & pos.rooks[Us],
+                                   (diagonal | straight) & pos.queens[Us]};
         for (int i = 0; i < 4; i++) {
-            const Move piece = piece_bits(WHITE_KNIGHT + i);
+            const Move piece = piece_bits(code_of<Us>(KNIGHT) + i);
             Bitboard pieces = kinds[i];
             while (pieces) {
                 int s = pop_lowest(pieces);
-                if (!pinned_on_white_king(pos, s, k))
+                if (!pinned_on_king<Us>(pos, s, k))
                     *out++ = piece | victim | from_to(s, c);
             }
         }
     }
 
-    const Move king = piece_bits(WHITE_KING);
-    Bitboard targets = king_attacks[k] & pos.occupied_by[1];
+    const Move king = piece_bits(code_of<Us>(KING));
+    Bitboard targets = king_attacks[k] & pos.occupied_by[them];
     while (targets) {
         int t = pop_lowest(targets);
-        if (king_step_safe(pos, k, t, 0, d1, c, d2, h))
+        if (king_step_safe<Us>(pos, k, t, d1, c, d2, h))
             *out++ = king | captured_bits(pos.board[t]) | from_to(k, t);
     }
 
     const Bitboard block = single ? between(c, k) : 0;
     if (block) {
         const Bitboard empty = ~pos.occupied;
-        Bitboard pawns = pos.pawns[0] & (block >> 8);
+        Bitboard pawns = pos.pawns[Us] & one_behind<Us>(block);
         while (pawns) {
-            int s = pop_lowest(pawns);
-            if (pinned_on_white_king(pos, s, k))
+            int s = pop_scan<Us>(pawns);
+            if (pinned_on_king<Us>(pos, s, k))
                 continue;
-            Move m = pawn | from_to(s, s + 8);
-            if (square_bit[s] & RANK_7)
+            Move m = pawn | from_to(s, s + PAWN_STEP<Us>);
+            if (square_bit[s] & PROMOTION_RANK<Us>)
                 out = add_promotions(out, m);
             else
                 *out++ = m;
         }
-        pawns = pos.pawns[0] & RANK_2 & (empty >> 8) & (block >> 16);
+        pawns = pos.pawns[Us] & START_RANK<Us> & one_behind<Us>(empty) & two_behind<Us>(block);
         while (pawns) {
-            int s = pop_lowest(pawns);
-            if (!pinned_on_white_king(pos, s, k))
-                *out++ = pawn | from_to(s, s + 16);
+            int s = pop_scan<Us>(pawns);
+            if (!pinned_on_king<Us>(pos, s, k))
+                *out++ = pawn | from_to(s, s + 2 * PAWN_STEP<Us>);
         }
         for (int kind = KNIGHT; kind <= QUEEN; kind++) {
-            const int code = WHITE | kind;
+            const int code = code_of<Us>(kind);
             const Move piece = piece_bits(code);
-            Bitboard pieces = kind == KNIGHT   ? pos.knights[0]
-                              : kind == BISHOP ? pos.bishops[0]
-                              : kind == ROOK   ? pos.rooks[0]
-                                               : pos.queens[0];
+            Bitboard pieces = kind == KNIGHT   ? pos.knights[Us]
+                              : kind == BISHOP ? pos.bishops[Us]
+                              : kind == ROOK   ? pos.rooks[Us]
+                                               : pos.queens[Us];
             while (pieces) {
-                int s = pop_lowest(pieces);
+                int s = pop_scan<Us>(pieces);
                 Bitboard reach = kind == KNIGHT   ? knight_attacks[s]
                                  : kind == BISHOP ? bishop_attack(pos, s)
                                  : kind == ROOK   ? rook_attack(pos, s)
                                                   : queen_attack(pos, s);
                 reach &= block;
-                if (!reach || pinned_on_white_king(pos, s, k))
+                if (!reach || pinned_on_king<Us>(pos, s, k))
                     continue;
                 while (reach)
-                    *out++ = piece | from_to(s, pop_lowest(reach));
+                    *out++ = piece | from_to(s, pop_scan<Us>(reach));
             }
         }
     }
 
     targets = king_attacks[k] & ~pos.occupied;
     while (targets) {
-        int t = pop_lowest(targets);
-        if (king_step_safe(pos, k, t, 0, d1, c, d2, h))
+        int t = pop_scan<Us>(targets);
+        if (king_step_safe<Us>(pos, k, t, d1, c, d2, h))
             *out++ = king | from_to(k, t);
     }
     return int(out - list);
 }
 
+int gen_white_evasions(const Position& pos, Move* list) {
+    return evasions_of<0>(pos, list);
+}
+
 int gen_black_evasions(const Position& pos, Move* list) {
-    Move* out = list;
-    const int k = pos.king_square[1];
-    const Bitboard checkers = attackers_of(pos, k, 0);
-    if (!checkers || !own_king(pos, 1))
-        return 0;
-    const int c = lowest_square(checkers);
-    const int h = highest_square(checkers);
-    const int d1 = direction[k][c];
-    const int d2 = direction[k][h];
-    const bool single = c == h;
-    const Move pawn = piece_bits(BLACK_PAWN);
-
-    if (single) {
-        const Move victim = captured_bits(pos.board[c]);
-        Bitboard takers = white_pawn_attacks[c] & pos.pawns[1];
-        while (takers) {
-            int s = pop_lowest(takers);
-            if (pinned_on_black_king(pos, s, k))
-                continue;
-            Move m = pawn | victim | from_to(s, c);
-            if (square_bit[s] & RANK_2)
-                out = add_promotions(out, m);
-            else
-                *out++ = m;
-        }
-        int e = current_ep(pos);
-        if (e && e == c - 8 && black_can_take_ep(pos, e) && !ep_uncovers_king(pos, k, c, 0)) {
-            takers = white_pawn_attacks[e] & pos.pawns[1];
-            while (takers) {
-                int s = pop_lowest(takers);
-                if (!pinned_on_black_king(pos, s, k))
-                    *out++ = pawn | captured_bits(WHITE_PAWN) | from_to(s, e);
-            }
-        }
-        const Bitboard diagonal = bishop_attack(pos, c);
-        const Bitboard straight = rook_attack(pos, c);
-        const Bitboard kinds[4] = {knight_attacks[c] & pos.knights[1], diagonal & pos.bishops[1],
-                                   straight & pos.rooks[1], (diagonal | straight) & pos.queens[1]};
-        for (int i = 0; i < 4; i++) {
-            const Move piece = piece_bits(BLACK_KNIGHT + i);
-            Bitboard pieces = kinds[i];
-            while (pieces) {
-                int s = pop_lowest(pieces);
-                if (!pinned_on_black_king(pos, s, k))
-                    *out++ = piece | victim | from_to(s, c);
-            }
-        }
-    }
-
-    const Move king = piece_bits(BLACK_KING);
-    Bitboard targets = king_attacks[k] & pos.occupied_by[0];
-    while (targets) {
-        int t = pop_lowest(targets);
-        if (king_step_safe(pos, k, t, 1, d1, c, d2, h))
-            *out++ = king | captured_bits(pos.board[t]) | from_to(k, t);
-    }
-
-    const Bitboard block = single ? between(c, k) : 0;
-    if (block) {
-        const Bitboard empty = ~pos.occupied;
-        Bitboard pawns = pos.pawns[1] & (block << 8);
-        while (pawns) {
-            int s = pop_highest(pawns);
-            if (pinned_on_black_king(pos, s, k))
-                continue;
-            Move m = pawn | from_to(s, s - 8);
-            if (square_bit[s] & RANK_2)
-                out = add_promotions(out, m);
-            else
-                *out++ = m;
-        }
-        pawns = pos.pawns[1] & RANK_7 & (empty << 8) & (block << 16);
-        while (pawns) {
-            int s = pop_highest(pawns);
-            if (!pinned_on_black_king(pos, s, k))
-                *out++ = pawn | from_to(s, s - 16);
-        }
-        for (int kind = KNIGHT; kind <= QUEEN; kind++) {
-            const int code = BLACK | kind;
-            const Move piece = piece_bits(code);
-            Bitboard pieces = kind == KNIGHT   ? pos.knights[1]
-                              : kind == BISHOP ? pos.bishops[1]
-                              : kind == ROOK   ? pos.rooks[1]
-                                               : pos.queens[1];
-            while (pieces) {
-                int s = pop_highest(pieces);
-                Bitboard reach = kind == KNIGHT   ? knight_attacks[s]
-                                 : kind == BISHOP ? bishop_attack(pos, s)
-                                 : kind == ROOK   ? rook_attack(pos, s)
-                                                  : queen_attack(pos, s);
-                reach &= block;
-                if (!reach || pinned_on_black_king(pos, s, k))
-                    continue;
-                while (reach)
-                    *out++ = piece | from_to(s, pop_highest(reach));
-            }
-        }
-    }
-
-    targets = king_attacks[k] & ~pos.occupied;
-    while (targets) {
-        int t = pop_highest(targets);
-        if (king_step_safe(pos, k, t, 1, d1, c, d2, h))
-            *out++ = king | from_to(k, t);
-    }
-    return int(out - list);
+    return evasions_of<1>(pos, list);
 }
 
 int gen_quiet(const Position& pos, Move* list) {
@@ -536,6 +449,20 @@ int count_legal_moves(Position& pos) {
     return filter_legal(pos, list, n);
 }
 
+// A pawn of colour Us steps one square onto an empty square, two from its start rank over two empty
+// squares, takes en passant from beside the crossed square, or takes an enemy piece.
+template <int Us> static inline bool pawn_move_is_valid(const Position& pos, int from, int to) {
+    constexpr int step = PAWN_STEP<Us>;
+    if (to - from == step)
+        return pos.board[to] == 0;
+    if (rank_of(from) == (Us == 0 ? 1 : 6) && to - from == 2 * step)
+        return pos.board[from + step] == 0 && pos.board[to] == 0;
+    const int e = current_ep(pos);
+    if (rank_of(from) == (Us == 0 ? 4 : 3) && e != 0 && to == e)
+        return (e == from + step - 1 || e == from + step + 1) && can_take_ep<Us>(pos, e);
+    return (pos.occupied_by[Us ^ 1] & square_bit[to]) != 0;
+}
+
 bool move_is_valid(const Position& pos, Move m) {
     const int from = move_from(m);
     const int to = move_to(m);
@@ -545,24 +472,11 @@ bool move_is_valid(const Position& pos, Move m) {
     if (!is_piece_code(piece))
         return true;
     const Bitboard to_bit = square_bit[to];
-    const int e = current_ep(pos);
     switch (piece) {
     case WHITE_PAWN:
-        if (to - from == 8)
-            return pos.board[to] == 0;
-        if (rank_of(from) == 1 && to - from == 16)
-            return pos.board[from + 8] == 0 && pos.board[to] == 0;
-        if (rank_of(from) == 4 && e != 0 && to == e)
-            return (e == from + 7 || e == from + 9) && white_can_take_ep(pos, e);
-        return (pos.occupied_by[1] & to_bit) != 0;
+        return pawn_move_is_valid<0>(pos, from, to);
     case BLACK_PAWN:
-        if (from - to == 8)
-            return pos.board[to] == 0;
-        if (rank_of(from) == 6 && from - to == 16)
-            return pos.board[from - 8] == 0 && pos.board[to] == 0;
-        if (rank_of(from) == 3 && e != 0 && to == e)
-            return (from == e + 7 || from == e + 9) && black_can_take_ep(pos, e);
-        return (pos.occupied_by[0] & to_bit) != 0;
+        return pawn_move_is_valid<1>(pos, from, to);
     case WHITE_BISHOP:
     case BLACK_BISHOP:
         return (bishop_attack(pos, from) & to_bit) != 0;
@@ -580,17 +494,13 @@ bool move_is_valid(const Position& pos, Move m) {
             return true;
         int rights = current_castling(pos);
         if (m == WHITE_SHORT_CASTLE)
-            return (rights & WHITE_OO) && !(pos.occupied & castle_empty_white_oo) &&
-                   !attacked_by_black(pos, E1) && !attacked_by_black(pos, F1);
+            return can_castle_short<0>(pos, rights);
         if (m == WHITE_LONG_CASTLE)
-            return (rights & WHITE_OOO) && !(pos.occupied & castle_empty_white_ooo) &&
-                   !attacked_by_black(pos, E1) && !attacked_by_black(pos, D1);
+            return can_castle_long<0>(pos, rights);
         if (m == BLACK_SHORT_CASTLE)
-            return (rights & BLACK_OO) && !(pos.occupied & castle_empty_black_oo) &&
-                   !attacked_by_white(pos, E8) && !attacked_by_white(pos, F8);
+            return can_castle_short<1>(pos, rights);
         if (m == BLACK_LONG_CASTLE)
-            return (rights & BLACK_OOO) && !(pos.occupied & castle_empty_black_ooo) &&
-                   !attacked_by_white(pos, E8) && !attacked_by_white(pos, D8);
+            return can_castle_long<1>(pos, rights);
         return false;
     }
     default:

@@ -10,6 +10,7 @@
 static constexpr int KING_EXCHANGE_VALUE = 10000;
 
 static void toggle_occupancy(Position& pos, int square);
+template <int Us> static inline int least_valuable_attacker_of(const Position& pos, int square);
 
 // Flips square in the normal and the three rotated occupancies.
 static void toggle_occupancy(Position& pos, int square) {
@@ -19,44 +20,37 @@ static void toggle_occupancy(Position& pos, int square) {
     pos.occupied_h1a8 ^= Bitboard(1) << h1a8_map[square];
 }
 
-int least_valuable_white_attacker(const Position& pos, int square) {
+// Square of the cheapest piece of colour Us that attacks square (pawns, knights, bishops, rooks,
+// queens, the lowest square of the first kind found, then the king), 64 when there is none.
+template <int Us> static inline int least_valuable_attacker_of(const Position& pos, int square) {
     Bitboard occupied = pos.occupied;
-    Bitboard b = black_pawn_attacks[square] & pos.pawns[WHITE_SIDE] & occupied;
+    // Colour Us's pawns that attack square stand where a pawn of the other colour on it would
+    // attack.
+    Bitboard pawn_origins = Us == 0 ? black_pawn_attacks[square] : white_pawn_attacks[square];
+    Bitboard b = pawn_origins & pos.pawns[Us] & occupied;
     if (b)
         return lowest_square(b);
-    if ((b = knight_attacks[square] & pos.knights[WHITE_SIDE] & occupied))
+    if ((b = knight_attacks[square] & pos.knights[Us] & occupied))
         return lowest_square(b);
     Bitboard diagonal = bishop_attack(pos, square);
-    if ((b = diagonal & pos.bishops[WHITE_SIDE] & occupied))
+    if ((b = diagonal & pos.bishops[Us] & occupied))
         return lowest_square(b);
     Bitboard straight = rook_attack(pos, square);
-    if ((b = straight & pos.rooks[WHITE_SIDE] & occupied))
+    if ((b = straight & pos.rooks[Us] & occupied))
         return lowest_square(b);
-    if ((b = (diagonal | straight) & pos.queens[WHITE_SIDE] & occupied))
+    if ((b = (diagonal | straight) & pos.queens[Us] & occupied))
         return lowest_square(b);
-    if (king_attacks[square] & square_bit[pos.king_square[WHITE_SIDE]])
-        return pos.king_square[WHITE_SIDE];
+    if (king_attacks[square] & square_bit[pos.king_square[Us]])
+        return pos.king_square[Us];
     return 64;
 }
 
+int least_valuable_white_attacker(const Position& pos, int square) {
+    return least_valuable_attacker_of<WHITE_SIDE>(pos, square);
+}
+
 int least_valuable_black_attacker(const Position& pos, int square) {
-    Bitboard occupied = pos.occupied;
-    Bitboard b = white_pawn_attacks[square] & pos.pawns[BLACK_SIDE] & occupied;
-    if (b)
-        return lowest_square(b);
-    if ((b = knight_attacks[square] & pos.knights[BLACK_SIDE] & occupied))
-        return lowest_square(b);
-    Bitboard diagonal = bishop_attack(pos, square);
-    if ((b = diagonal & pos.bishops[BLACK_SIDE] & occupied))
-        return lowest_square(b);
-    Bitboard straight = rook_attack(pos, square);
-    if ((b = straight & pos.rooks[BLACK_SIDE] & occupied))
-        return lowest_square(b);
-    if ((b = (diagonal | straight) & pos.queens[BLACK_SIDE] & occupied))
-        return lowest_square(b);
-    if (king_attacks[square] & square_bit[pos.king_square[BLACK_SIDE]])
-        return pos.king_square[BLACK_SIDE];
-    return 64;
+    return least_valuable_attacker_of<BLACK_SIDE>(pos, square);
 }
 
 int static_exchange(Position& pos, int from, int to) {
