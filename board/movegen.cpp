@@ -1,5 +1,6 @@
-// Move generation. The white and black generators are twins that differ in colour, pawn direction
-// and scan order; the orders are fixed because the search breaks ties between equal scores by them.
+// Move generation. Each generator is one routine on the colour to move (Them = Us ^ 1); the colours
+// differ in pawn direction and, where noted, scan order. The orders are fixed because the search
+// breaks ties between equal scores by them.
 #include "board/movegen.h"
 
 #include "board/attacks.h"
@@ -34,7 +35,7 @@ template <int Us> static inline int pop_scan(Bitboard& b) {
     return Us == 0 ? pop_lowest(b) : pop_highest(b);
 }
 
-// Squares a pawn of colour c on s attacks.
+// Squares a pawn of colour C on s attacks.
 template <int C> static inline Bitboard pawn_attacks(int s) {
     return C == 0 ? white_pawn_attacks[s] : black_pawn_attacks[s];
 }
@@ -62,9 +63,9 @@ template <int Us> static constexpr Bitboard PROMOTION_RANK = Us == 0 ? RANK_7 : 
 // square itself is empty; a square given by text that fails this yields no capture, so making one
 // can never remove a piece that is not there.
 template <int Us> static inline bool can_take_ep(const Position& pos, int e) {
-    constexpr int them = Us ^ 1;
+    constexpr int Them = Us ^ 1;
     return rank_of(e) == (Us == 0 ? 5 : 2) && pos.board[e] == 0 &&
-           pos.board[e - PAWN_STEP<Us>] == code_of<them>(PAWN);
+           pos.board[e - PAWN_STEP<Us>] == code_of<Them>(PAWN);
 }
 
 // Squares a piece of one kind on s attacks with the current occupancy.
@@ -124,33 +125,35 @@ static inline Bitboard own_king(const Position& pos, int c) {
 // empty, and neither the king's square nor the one it crosses is attacked. The destination is left
 // to the legality test after the move is made.
 template <int Us> static inline bool can_castle_short(const Position& pos, int rights) {
-    constexpr int them = Us ^ 1;
+    constexpr int Them = Us ^ 1;
     constexpr int king = Us == 0 ? E1 : E8;
     return (rights & (Us == 0 ? WHITE_OO : BLACK_OO)) &&
            !(pos.occupied & (Us == 0 ? castle_empty_white_oo : castle_empty_black_oo)) &&
-           !attacked_by<them>(pos, king) && !attacked_by<them>(pos, king + 1);
+           !attacked_by<Them>(pos, king) && !attacked_by<Them>(pos, king + 1);
 }
 template <int Us> static inline bool can_castle_long(const Position& pos, int rights) {
-    constexpr int them = Us ^ 1;
+    constexpr int Them = Us ^ 1;
     constexpr int king = Us == 0 ? E1 : E8;
     return (rights & (Us == 0 ? WHITE_OOO : BLACK_OOO)) &&
            !(pos.occupied & (Us == 0 ? castle_empty_white_ooo : castle_empty_black_ooo)) &&
-           !attacked_by<them>(pos, king) && !attacked_by<them>(pos, king - 1);
+           !attacked_by<Them>(pos, king) && !attacked_by<Them>(pos, king - 1);
 }
 
 // Non-captures of colour Us: pawns, pieces and the king's targets all in the colour's scan order,
 // castling short then long.
-template <int Us> static inline int quiet_of(const Position& pos, Move* list) {
+template <int Us> static int quiet_of(const Position& pos, Move* list) {
     constexpr bool up = Us == 0;
+    constexpr int step = PAWN_STEP<Us>;
+    constexpr Bitboard start = START_RANK<Us>;
     Move* out = list;
     const Bitboard empty = ~pos.occupied;
     const Move pawn = piece_bits(code_of<Us>(PAWN));
     Bitboard pawns = pos.pawns[Us] & ~PROMOTION_RANK<Us> & one_behind<Us>(empty);
     while (pawns) {
         int s = pop_scan<Us>(pawns);
-        *out++ = pawn | from_to(s, s + PAWN_STEP<Us>);
-        if ((square_bit[s] & START_RANK<Us>)&&(empty & square_bit[s + 2 * PAWN_STEP<Us>]))
-            *out++ = pawn | from_to(s, s + 2 * PAWN_STEP<Us>);
+        *out++ = pawn | from_to(s, s + step);
+        if ((square_bit[s] & start) && (empty & square_bit[s + 2 * step]))
+            *out++ = pawn | from_to(s, s + 2 * step);
     }
     out = quiet_moves<KNIGHT, up>(pos, pos.knights[Us], code_of<Us>(KNIGHT), out);
     out = quiet_moves<BISHOP, up>(pos, pos.bishops[Us], code_of<Us>(BISHOP), out);
@@ -176,11 +179,11 @@ int gen_black_quiet(const Position& pos, Move* list) {
 // Captures and promotions of colour Us. Pawns run in the colour's scan order and their targets the
 // other way; en-passant takers always run up; the pieces run in the scan order with their targets
 // the other way, and the king's targets in the scan order.
-template <int Us> static inline int captures_of(const Position& pos, Move* list) {
-    constexpr int them = Us ^ 1;
+template <int Us> static int captures_of(const Position& pos, Move* list) {
+    constexpr int Them = Us ^ 1;
     constexpr bool up = Us == 0;
     Move* out = list;
-    const Bitboard enemy = pos.occupied_by[them];
+    const Bitboard enemy = pos.occupied_by[Them];
     const Move pawn = piece_bits(code_of<Us>(PAWN));
     // Pawns about to promote, and pawns with an enemy piece diagonally ahead.
     const Bitboard takers_of_enemy = Us == 0 ? ((enemy & ~FILE_H) >> 7) | ((enemy & ~FILE_A) >> 9)
@@ -193,7 +196,7 @@ template <int Us> static inline int captures_of(const Position& pos, Move* list)
             out = add_promotions(out, pawn | from_to(s, s + PAWN_STEP<Us>));
         Bitboard targets = pawn_attacks<Us>(s) & enemy;
         while (targets) {
-            int t = pop_scan<them>(targets);
+            int t = pop_scan<Them>(targets);
             Move m = pawn | captured_bits(pos.board[t]) | from_to(s, t);
             if (promoting)
                 out = add_promotions(out, m);
@@ -203,9 +206,9 @@ template <int Us> static inline int captures_of(const Position& pos, Move* list)
     }
     int e = current_ep(pos);
     if (e && can_take_ep<Us>(pos, e)) {
-        Bitboard takers = pawn_attacks<them>(e) & pos.pawns[Us];
+        Bitboard takers = pawn_attacks<Them>(e) & pos.pawns[Us];
         while (takers)
-            *out++ = pawn | captured_bits(code_of<them>(PAWN)) | from_to(pop_lowest(takers), e);
+            *out++ = pawn | captured_bits(code_of<Them>(PAWN)) | from_to(pop_lowest(takers), e);
     }
     out = capture_moves<KNIGHT, up, !up>(pos, pos.knights[Us], code_of<Us>(KNIGHT), enemy, out);
     out = capture_moves<BISHOP, up, !up>(pos, pos.bishops[Us], code_of<Us>(BISHOP), enemy, out);
@@ -250,11 +253,11 @@ static inline bool ep_uncovers_king(const Position& pos, int k, int victim, int 
 
 // Legal replies to a check on colour Us. Captures of a single checker and the king's captures run
 // up for both colours; interpositions and the king's steps run in the colour's scan order.
-template <int Us> static inline int evasions_of(const Position& pos, Move* list) {
-    constexpr int them = Us ^ 1;
+template <int Us> static int evasions_of(const Position& pos, Move* list) {
+    constexpr int Them = Us ^ 1;
     Move* out = list;
     const int k = pos.king_square[Us];
-    const Bitboard checkers = attackers_of(pos, k, them);
+    const Bitboard checkers = attackers_of(pos, k, Them);
     if (!checkers || !own_king(pos, Us))
         return 0;
     const int c = lowest_square(checkers);
@@ -266,7 +269,7 @@ template <int Us> static inline int evasions_of(const Position& pos, Move* list)
 
     if (single) {
         const Move victim = captured_bits(pos.board[c]);
-        Bitboard takers = pawn_attacks<them>(c) & pos.pawns[Us];
+        Bitboard takers = pawn_attacks<Them>(c) & pos.pawns[Us];
         while (takers) {
             int s = pop_lowest(takers);
             if (pinned_on_king<Us>(pos, s, k))
@@ -279,12 +282,12 @@ template <int Us> static inline int evasions_of(const Position& pos, Move* list)
         }
         int e = current_ep(pos);
         if (e && e == c + PAWN_STEP<Us> && can_take_ep<Us>(pos, e) &&
-            !ep_uncovers_king(pos, k, c, them)) {
-            takers = pawn_attacks<them>(e) & pos.pawns[Us];
+            !ep_uncovers_king(pos, k, c, Them)) {
+            takers = pawn_attacks<Them>(e) & pos.pawns[Us];
             while (takers) {
                 int s = pop_lowest(takers);
                 if (!pinned_on_king<Us>(pos, s, k))
-                    *out++ = pawn | captured_bits(code_of<them>(PAWN)) | from_to(s, e);
+                    *out++ = pawn | captured_bits(code_of<Them>(PAWN)) | from_to(s, e);
             }
         }
         const Bitboard diagonal = bishop_attack(pos, c);
@@ -304,7 +307,7 @@ template <int Us> static inline int evasions_of(const Position& pos, Move* list)
     }
 
     const Move king = piece_bits(code_of<Us>(KING));
-    Bitboard targets = king_attacks[k] & pos.occupied_by[them];
+    Bitboard targets = king_attacks[k] & pos.occupied_by[Them];
     while (targets) {
         int t = pop_lowest(targets);
         if (king_step_safe<Us>(pos, k, t, d1, c, d2, h))

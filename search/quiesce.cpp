@@ -10,7 +10,8 @@
 static constexpr int KING_EXCHANGE_VALUE = 10000;
 
 static void toggle_occupancy(Position& pos, int square);
-template <int Us> static inline int least_valuable_attacker_of(const Position& pos, int square);
+template <int Us>
+[[gnu::noinline]] static int least_valuable_attacker_of(const Position& pos, int square);
 
 // Flips square in the normal and the three rotated occupancies.
 static void toggle_occupancy(Position& pos, int square) {
@@ -21,11 +22,12 @@ static void toggle_occupancy(Position& pos, int square) {
 }
 
 // Square of the cheapest piece of colour Us that attacks square (pawns, knights, bishops, rooks,
-// queens, the lowest square of the first kind found, then the king), 64 when there is none.
-template <int Us> static inline int least_valuable_attacker_of(const Position& pos, int square) {
+// queens, the lowest square of the first kind found, then the king), 64 when there is none. Kept
+// out of line so that static_exchange, which recurses, stays small.
+template <int Us>
+[[gnu::noinline]] static int least_valuable_attacker_of(const Position& pos, int square) {
     Bitboard occupied = pos.occupied;
-    // Colour Us's pawns that attack square stand where a pawn of the other colour on it would
-    // attack.
+    // Us's pawns attack square from where the other colour's pawn on square would attack.
     Bitboard pawn_origins = Us == 0 ? black_pawn_attacks[square] : white_pawn_attacks[square];
     Bitboard b = pawn_origins & pos.pawns[Us] & occupied;
     if (b)
