@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board_setup.h"
+#include "search/quiesce.h"
 
 namespace {
 
@@ -205,6 +208,120 @@ TEST(MoveGen, ListsAreConsistentOverRandomGames) {
     });
     EXPECT_GT(positions, 2000);
     EXPECT_GT(checks, 50); // the games reach enough checks to exercise the evasions
+}
+
+// The position seen from the other side: ranks mirrored top to bottom, colours exchanged.
+std::string mirrored_fen(const std::string& fen) {
+    std::istringstream in(fen);
+    std::string placement, side, castling, ep;
+    in >> placement >> side >> castling >> ep;
+    std::vector<std::string> ranks;
+    std::istringstream rows(placement);
+    for (std::string row; std::getline(rows, row, '/');)
+        ranks.insert(ranks.begin(), row);
+    auto swap_case = [](std::string t) {
+        for (char& ch : t)
+            ch = std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(ch))
+                                                              : char(std::toupper(ch));
+        return t;
+    };
+    std::string out;
+    for (size_t i = 0; i < ranks.size(); i++) {
+        if (i)
+            out += '/';
+        out += swap_case(ranks[i]);
+    }
+    out += side == "w" ? " b " : " w ";
+    if (castling == "-") {
+        out += "-";
+    } else {
+        const std::string swapped = swap_case(castling);
+        for (char ch : swapped)
+            if (std::isupper(static_cast<unsigned char>(ch)))
+                out += ch;
+        for (char ch : swapped)
+            if (std::islower(static_cast<unsigned char>(ch)))
+                out += ch;
+    }
+    out += ' ';
+    out += ep == "-" ? ep : std::string{ep[0], char('1' + '8' - ep[1])};
+    return out;
+}
+
+Move mirrored_move(Move m) {
+    auto other_colour = [](int code) { return code ? code ^ (WHITE | BLACK) : 0; };
+    return make_move_word(move_from(m) ^ 56, move_to(m) ^ 56, other_colour(move_piece(m)),
+                          other_colour(move_captured(m)), move_promotion(m));
+}
+
+std::vector<Move> mirrored_set(const Move* list, int n) {
+    std::vector<Move> v;
+    for (int i = 0; i < n; i++)
+        v.push_back(mirrored_move(list[i]));
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Each colour's generators, attack tests, pin test and cheapest-attacker look-up answer for the
+// mirrored position what the other colour's answer for the original: a fault in one colour's
+// pawn direction, promotion rank, en-passant geometry, castling squares or slider sets shows as
+// a difference. (The order within a list differs by design: both colours scan files a to h.)
+TEST(MoveGen, ColoursMirrorEachOther) {
+    int positions = 0, checks = 0;
+    play_random_games(walk_starts(), 80, 777, [&](Position& pos) {
+        const std::string fen = fen_text(pos);
+        auto other = board_from_fen(mirrored_fen(fen));
+        Position& mirror = *other->pos;
+        const int us = pos.side_to_move;
+        ASSERT_EQ(mirror.side_to_move, us ^ 1) << fen;
+        positions++;
+        struct Pair {
+            const char* what;
+            Generator original, mirrored;
+        } const pairs[] = {
+            {"quiet", gen_white_quiet, gen_black_quiet},
+            {"captures", gen_white_captures, gen_black_captures},
+            {"quiet", gen_black_quiet, gen_white_quiet},
+            {"captures", gen_black_captures, gen_white_captures},
+        };
+        Move a[MAX_MOVES], b[MAX_MOVES];
+        for (const Pair& p : pairs) {
+            const int na = p.original(pos, a);
+            const int nb = p.mirrored(mirror, b);
+            ASSERT_EQ(mirrored_set(a, na), sorted(b, nb)) << p.what << " " << fen;
+        }
+        if (in_check(pos, us)) {
+            checks++;
+            ASSERT_TRUE(in_check(mirror, us ^ 1)) << fen;
+            const int na = gen_evasions(pos, a);
+            const int nb = gen_evasions(mirror, b);
+            ASSERT_EQ(mirrored_set(a, na), sorted(b, nb)) << "evasions " << fen;
+        }
+        for (int s = 0; s < 64; s++) {
+            const int m = s ^ 56;
+            ASSERT_EQ(attacked_by_white(pos, s), attacked_by_black(mirror, m)) << fen << " " << s;
+            ASSERT_EQ(attacked_by_black(pos, s), attacked_by_white(mirror, m)) << fen << " " << s;
+            ASSERT_EQ(pinned_on_white_king(pos, s, pos.king_square[0]),
+                      pinned_on_black_king(mirror, m, mirror.king_square[1]))
+                << fen << " " << s;
+            ASSERT_EQ(pinned_on_black_king(pos, s, pos.king_square[1]),
+                      pinned_on_white_king(mirror, m, mirror.king_square[0]))
+                << fen << " " << s;
+            // Among attackers of one kind the lowest square is taken, which the mirror does not
+            // keep; the kind of the cheapest attacker it does keep.
+            for (int c = 0; c < 2; c++) {
+                const int x = least_valuable_attacker(pos, s, c);
+                const int y = least_valuable_attacker(mirror, m, c ^ 1);
+                ASSERT_EQ(x == 64, y == 64) << fen << " " << s;
+                if (x != 64) {
+                    ASSERT_EQ(piece_type(pos.board[x]), piece_type(mirror.board[y]))
+                        << fen << " " << s;
+                }
+            }
+        }
+    });
+    EXPECT_GT(positions, 2000);
+    EXPECT_GT(checks, 50);
 }
 
 // Positions a FEN text may set up that no game reaches: the generators must stay within their
