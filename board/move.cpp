@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "board/tables.h"
-#include "eval/eval.h"
 
 // Castling right lost when a rook of the colour leaves or is captured on the square.
 struct RookCornerRights {

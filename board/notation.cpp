@@ -8,7 +8,7 @@
 #include "board/attacks.h"
 #include "board/movegen.h"
 #include "board/tables.h"
-#include "driver/options.h"
+#include "core/settings.h"
 
 // A move text is copied into a buffer of this size; longer texts are refused.
 static constexpr int MOVE_TEXT_BUFFER = 52;

@@ -8,8 +8,9 @@
 #include <initializer_list>
 
 #include "board/tables.h"
-#include "driver/output.h"
-#include "eval/eval.h"
+#include "core/output.h"
+
+int32_t material_value[7] = {0, 100, 300, 300, 500, 970, 0};
 
 uint64_t piece_key[12][64];
 uint64_t ep_key[64];

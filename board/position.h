@@ -85,6 +85,10 @@ inline int current_castling(const Position& pos) { return pos.castling_stack[pos
 inline int current_fifty(const Position& pos) { return pos.fifty_stack[pos.fifty]; }
 inline int current_ep(const Position& pos) { return pos.ep_stack[pos.ep_square]; }
 
+// Value of each piece type (index PAWN..QUEEN; 0 and KING unused) in the material sums that
+// make_move keeps up to date; the playing level changes knight to queen.
+extern int32_t material_value[7];
+
 // Zobrist keys, drawn once by init_hash_keys. piece_key is indexed by piece_key_index(code).
 extern uint64_t piece_key[12][64];
 extern uint64_t ep_key[64];

@@ -19,7 +19,8 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "book/book.h"
-#include "driver/output.h"
+#include "core/output.h"
+#include "search/diagram.h"
 #include "search/timing.h"
 
 namespace {

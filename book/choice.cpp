@@ -8,7 +8,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "book/book.h"
-#include "driver/output.h"
+#include "core/output.h"
 #include "search/timing.h"
 
 namespace {

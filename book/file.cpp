@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "book/book.h"
-#include "driver/output.h"
+#include "core/output.h"
 #include "search/timing.h"
 
 BookState book = {nullptr, 0, nullptr, 0, 0};

@@ -6,7 +6,7 @@
 
 #include "board/notation.h"
 #include "book/book.h"
-#include "driver/output.h"
+#include "core/output.h"
 
 // A rating difference above this in the expected direction teaches nothing.
 constexpr int LEARN_RATING_MARGIN = 150;

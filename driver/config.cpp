@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/output.h"
 #include "driver/numbers.h"
 #include "driver/options.h"
-#include "driver/output.h"
 
 ConfigKey config_keys[CONFIG_KEY_COUNT] = {
     {"RESIGN", CONFIG_INTEGER, &options.resign_threshold, nullptr, 0, 0},

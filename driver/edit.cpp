@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/output.h"
 #include "driver/options.h"
-#include "driver/output.h"
+#include "search/diagram.h"
 
 // Edit lines are short: a piece letter and a square, or a castling switch.
 constexpr int EDIT_LINE_SIZE = 64;

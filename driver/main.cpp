@@ -8,10 +8,11 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "book/book.h"
+#include "core/output.h"
 #include "driver/config.h"
 #include "driver/loop.h"
 #include "driver/options.h"
-#include "driver/output.h"
+#include "driver/poll.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -23,6 +24,8 @@
 int main(int argc, char** argv) {
     reset_options();
     reset_search_state();
+    // The search hands its polls to the driver, which answers or keeps the lines waiting.
+    search_host.poll_input = poll_input;
     CommandLine line;
     int status = parse_command_line(argc, argv, line);
     if (status != CONTINUE_START_UP)

@@ -7,13 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/output.h"
 #include "driver/config.h"
 #include "driver/numbers.h"
-#include "driver/output.h"
 #include "search/multipv.h"
-
-EngineOptions options;
-DriverState driver;
 
 void reset_options() {
     memset(&options, 0, sizeof options);

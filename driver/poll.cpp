@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/output.h"
 #include "driver/options.h"
-#include "driver/output.h"
 #include "driver/play.h"
 #include "driver/protocol.h"
 #include "search/search.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/output.h"
+#include "core/output.h"
 #include "driver/uci.h"
 #include "driver/winboard.h"
 #include "search/search.h"

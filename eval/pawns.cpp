@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "board/tables.h"
-#include "driver/output.h"
+#include "core/output.h"
 #include "eval/eval.h"
 
 PawnHashTable pawn_cache;

@@ -2,7 +2,6 @@
 #include "board/tables.h"
 #include "eval/eval.h"
 
-int32_t material_value[7] = {0, 100, 300, 300, 500, 970, 0};
 int32_t exchange_value[64];
 int32_t piece_square[2][7][4][64];
 int32_t king_endgame_table[3][2][64];

@@ -4,7 +4,6 @@
 
 #include "board/attacks.h"
 #include "board/movegen.h"
-#include "driver/poll.h"
 #include "eval/eval.h"
 #include "search/hash.h"
 #include "search/ordering.h"
@@ -81,7 +80,8 @@ void poll_clock_and_input(Engine& engine) {
     search.interrupt_requested = 0;
     search.poll_countdown = POLL_INTERVAL;
     check_time();
-    poll_input(engine);
+    if (search_host.poll_input)
+        search_host.poll_input(engine);
 }
 
 void update_pv(Engine& engine, int ply, Move move) {

@@ -1,9 +1,10 @@
 #include <cstring>
 
-#include "driver/output.h"
+#include "core/output.h"
 #include "search/search.h"
 
 SearchState search;
+SearchHost search_host = {nullptr};
 
 void reset_search_state() {
     memset(&search, 0, sizeof search);

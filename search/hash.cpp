@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "driver/options.h"
-#include "driver/output.h"
+#include "core/output.h"
+#include "core/settings.h"
 
 TranspositionTable hash_table{};
 HashSplit hash_split{};

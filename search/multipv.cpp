@@ -5,8 +5,8 @@
 
 #include "board/attacks.h"
 #include "board/notation.h"
-#include "driver/options.h"
-#include "driver/output.h"
+#include "core/output.h"
+#include "core/settings.h"
 #include "search/alphabeta.h"
 #include "search/output.h"
 #include "search/quiesce.h"

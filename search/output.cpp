@@ -8,8 +8,8 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "driver/options.h"
-#include "driver/output.h"
+#include "core/output.h"
+#include "core/settings.h"
 #include "search/hash.h"
 #include "search/timing.h"
 

@@ -5,10 +5,11 @@
 
 #include "board/attacks.h"
 #include "board/notation.h"
-#include "driver/options.h"
-#include "driver/output.h"
+#include "core/output.h"
+#include "core/settings.h"
 #include "eval/eval.h"
 #include "search/alphabeta.h"
+#include "search/diagram.h"
 #include "search/hash.h"
 #include "search/multipv.h"
 #include "search/ordering.h"

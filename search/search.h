@@ -178,6 +178,15 @@ struct SearchState {
 
 extern SearchState search;
 
+// What the search asks of the program around it, which installs it at start-up. Without a poll
+// the search looks at the clock only.
+struct SearchHost {
+    // Called at every poll after the clock check: may take a waiting input line and raise
+    // stop_search. Returns 1 when a line was left for the driver.
+    int (*poll_input)(Engine& engine);
+};
+extern SearchHost search_host;
+
 // Moves a principal variation holds, and an analysed line with it.
 constexpr int MAX_PV_MOVES = 64;
 

@@ -1,7 +1,7 @@
 #include "search/tablebase.h"
 
 #include "board/tables.h"
-#include "driver/output.h"
+#include "core/output.h"
 #include "search/search.h"
 #include "search/tbprobe.h"
 

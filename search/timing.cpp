@@ -1,10 +1,9 @@
 #include "search/timing.h"
 
 #include <cstdio>
-#include <ctime>
 
-#include "driver/options.h"
-#include "driver/output.h"
+#include "core/output.h"
+#include "core/settings.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -27,27 +26,6 @@ const LevelRow level_table[LEVEL_COUNT] = {
 // clang-format on
 
 PlayingLevel playing_level = {LEVEL_COUNT, 0};
-
-uint32_t wall_clock() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return tick_centiseconds(uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000);
-}
-
-uint32_t tick_centiseconds(uint64_t ms) {
-    return uint32_t(ms / 10);
-}
-
-uint32_t cpu_time() {
-    timespec used;
-    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) == 0)
-        return uint32_t(uint64_t(used.tv_sec) * 100 + uint64_t(used.tv_nsec) / 10000000);
-    return uint32_t(uint64_t(clock()) * 100 / CLOCKS_PER_SEC);
-}
-
-int64_t calendar_seconds() {
-    return int64_t(time(nullptr));
-}
 
 uint32_t elapsed() {
     return wall_clock() - search.search_start;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/clock.h"
 #include "search/search.h"
 
 // Pondering and analysis run with this many centiseconds allotted: practically unlimited.
@@ -17,15 +18,6 @@ constexpr uint32_t CLOCK_MARGIN = 5;
 // within the 32-bit centisecond count.
 constexpr int MAX_INCREMENT_SECONDS = 1000000;
 
-// Wall clock in centiseconds from a monotonic millisecond tick; wraps like any tick count.
-uint32_t wall_clock();
-// The centisecond count of a millisecond tick. It is divided before it is cut to 32 bits, so the
-// count runs through every 32-bit value and a difference of two counts is right across the wrap.
-uint32_t tick_centiseconds(uint64_t ms);
-// CPU time (kernel plus user) used by the process, centiseconds.
-uint32_t cpu_time();
-// Calendar time in seconds.
-int64_t calendar_seconds();
 // Centiseconds since search_start.
 uint32_t elapsed();
 // node_count per second since search_start, 0 when no time has passed.

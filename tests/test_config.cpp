@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/output.h"
 #include "driver/config.h"
 #include "driver/options.h"
-#include "driver/output.h"
 #include "tests/e2e.h"
 
 TEST(ConfigSize, ParseSize) {

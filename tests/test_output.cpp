@@ -5,8 +5,9 @@
 
 #include "board/fen.h"
 #include "board/tables.h"
+#include "core/output.h"
 #include "driver/options.h"
-#include "driver/output.h"
+#include "search/diagram.h"
 #include "search/search.h"
 #include "tests/e2e.h"
 

@@ -31,6 +31,37 @@ TEST_F(PollTest, SpentBudgetStopsTheSearchWithinOnePollInterval) {
     }
 }
 
+// Each poll goes to the input poll that the program installed; a line it takes stops the search
+// at once, and without one installed the search looks at the clock only.
+TEST_F(PollTest, PollsGoToTheInstalledInputPoll) {
+    static int calls;
+    calls = 0;
+    const SearchHost saved = search_host;
+    search_host.poll_input = [](Engine&) {
+        calls++;
+        search.stop_search = 1;
+        return 1;
+    };
+    set_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    options.max_depth = 20 * ONE_PLY;
+    search.poll_countdown = POLL_INTERVAL;
+    think(*engine);
+    search_host = saved;
+    EXPECT_EQ(calls, 1);
+    EXPECT_LT(search.node_count, uint64_t(2 * POLL_INTERVAL)) << "stopped at the first poll";
+    EXPECT_NE(engine->best_move, 0u);
+
+    search_host.poll_input = nullptr;
+    reset_search_state();
+    search.time_allotted = search.time_max = UNLIMITED_TIME;
+    search.poll_countdown = POLL_INTERVAL;
+    options.max_depth = 6 * ONE_PLY;
+    think(*engine);
+    search_host = saved;
+    EXPECT_EQ(calls, 1);
+    EXPECT_GT(search.node_count, uint64_t(POLL_INTERVAL)) << "several polls, none stopped it";
+}
+
 // Called on its own, the quiescence search polls too and unwinds at once when stopped, leaving
 // the position as it was.
 TEST_F(PollTest, QuiescenceSearchPollsAndUnwinds) {

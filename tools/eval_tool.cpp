@@ -9,7 +9,7 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "board/position.h"
-#include "driver/output.h"
+#include "core/output.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 

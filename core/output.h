@@ -1,11 +1,10 @@
 // Messages to the console and the log, fatal errors, the memory helpers and small text routines.
+// The bottom of the program: every layer may use it, and it uses nothing of theirs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-
-struct Engine;
 
 // Room enough for any text of size_text and score_text.
 constexpr int SHORT_TEXT_SIZE = 32;
@@ -34,10 +33,3 @@ void release(void* block);
 char* size_text(char* buffer, int64_t bytes);
 // Centipawns as pawns "%.2f", or a mate distance "#%02d" / "-#%02d"; returns buffer.
 char* score_text(char* buffer, int score);
-
-// The board diagram to out when print_diagram is on; flushes out.
-void print_diagram_to(FILE* out, const Engine& engine);
-// The board diagram where print_and_log would write it, when print_diagram is on.
-void print_diagram_and_log(const Engine& engine);
-// The position as one FEN line where print_and_log would write it.
-void print_fen_and_log(const Engine& engine);

@@ -1,0 +1,4 @@
+#include "core/settings.h"
+
+EngineOptions options;
+DriverState driver;

@@ -1,0 +1,8 @@
+// A board header with two includes that point down and three that do not.
+#pragma once
+#include <cstdint>
+#include "board/tables.h"
+#include "core/output.h"
+#include "driver/options.h"
+  #  include "eval/eval.h"
+#include "tables.h"
