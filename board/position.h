@@ -46,7 +46,8 @@ constexpr int STACK_SIZE = 1000;
 // The search goes at most this many plies deep.
 constexpr int MAX_PLY = 64;
 
-// The engine's one board. The five cursors are indices of the current entry of their stack.
+// The engine's one board. The five cursors are indices of the current entry of their stack, not
+// values: read the value through current_key and its siblings below.
 struct Position {
     int32_t board[64];
     int32_t material[2];
@@ -71,11 +72,11 @@ struct Position {
     int32_t castling_stack[STACK_SIZE];
     int32_t fifty_stack[STACK_SIZE];
     int32_t ep_stack[STACK_SIZE];
-    int32_t castling; // cursors
-    int32_t key;
-    int32_t pawn_key;
-    int32_t fifty;
-    int32_t ep_square;
+    int32_t castling;  // cursor into castling_stack
+    int32_t key;       // cursor into key_stack
+    int32_t pawn_key;  // cursor into pawn_key_stack
+    int32_t fifty;     // cursor into fifty_stack
+    int32_t ep_square; // cursor into ep_stack (the square is ep_stack[ep_square])
     int32_t side_to_move;
 };
 

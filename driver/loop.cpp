@@ -17,7 +17,7 @@
 #include "search/search.h"
 #include "search/timing.h"
 
-static void think(Engine& engine);
+static void take_search_turn(Engine& engine);
 
 void new_game(Engine& engine) {
     Position& pos = engine.pos;
@@ -63,7 +63,7 @@ static int take_waiting_line() {
 }
 
 // A move is due, an analysis was asked for, or the engine may ponder.
-static void think(Engine& engine) {
+static void take_search_turn(Engine& engine) {
     if (driver.protocol != PROTOCOL_WINBOARD)
         print_diagram_and_log(engine);
     age_move_ordering(engine);
@@ -103,14 +103,14 @@ void main_loop(Engine& engine) {
         // moment later, so no move request is ever dropped (a WinBoard "?" or "ping" right after
         // the opponent's move must still get the engine's move, and every UCI "go" its line).
         if (driver.search_requested || uci_search_is_due()) {
-            think(engine);
+            take_search_turn(engine);
             continue;
         }
         // 2. Idle: carry out a pending line, ponder, or wait for input.
         if (!driver.force_mode && take_waiting_line() == 0 && !driver.has_pending_line &&
             !(driver.protocol == PROTOCOL_CONSOLE && input_is_waiting()) &&
             options.ponder_enabled && !driver.ponder_blocked) {
-            think(engine);
+            take_search_turn(engine);
             continue;
         }
         // 3. Wait for a line.

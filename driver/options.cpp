@@ -11,6 +11,7 @@
 #include "driver/config.h"
 #include "driver/numbers.h"
 #include "search/multipv.h"
+#include "search/search.h"
 
 void reset_options() {
     memset(&options, 0, sizeof options);
@@ -24,7 +25,7 @@ void reset_options() {
     options.tb_enabled = 1;
     strcpy(options.tb_path, "c:\\chess\\tb");
     options.tb_cache_size = 1048576;
-    options.max_depth = 768;
+    options.max_depth = DEFAULT_MAX_DEPTH;
     options.control_moves = 40;
     options.control_seconds = 300;
     memset(&driver, 0, sizeof driver);

@@ -54,7 +54,7 @@ void uci_command(Engine&, const CommandWords&, const char*) {
     driver.protocol = PROTOCOL_UCI;
     options.ponder_enabled = 0;
     options.control_moves = 0;
-    printf("id name Quillon %s\n", "2.1.0");
+    printf("id name Quillon %s\n", QUILLON_VERSION);
     printf("id author Kestrand\n");
     printf("option name Hash type spin min 1 max 2047 default 32\n");
     printf("option name MultiPV type spin min 1 max 20 default 1\n");

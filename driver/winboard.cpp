@@ -162,7 +162,7 @@ void protover_command(Engine&, const CommandWords& words, const char*) {
     printf("feature setboard=1\n");
     printf("feature analyze=1\n");
     printf("feature setboard=1\n");
-    printf("feature myname=\"Quillon %s\"\n", "2.1.0");
+    printf("feature myname=\"Quillon %s\"\n", QUILLON_VERSION);
     printf("feature ics=1\n");
     printf("feature done=1\n");
     printf("feature ping=1\n");

@@ -11,9 +11,6 @@
 #include "search/tablebase.h"
 #include "search/timing.h"
 
-// Depth of the probe that only reloads the hash move after an internal search.
-static constexpr int FULL_DEPTH = 768;
-
 static bool pawn_reaches_seventh(Move m);
 static int search_child(Engine& engine, int depth, int ply, int alpha, int beta);
 static int null_move_search(Engine& engine, int depth, int ply, int beta);
@@ -50,8 +47,7 @@ static int null_move_search(Engine& engine, int depth, int ply, int beta) {
     st.current_move[ply + 1] = 0;
     st.extension_flags[ply + 1] = 0;
 
-    int reduction = depth <= 72 ? 2 * ONE_PLY : 3 * ONE_PLY;
-    int null_depth = depth - reduction - ONE_PLY;
+    int null_depth = null_move_depth(depth);
     // Two plies up the same side was threatened with mate: never leave the reply to quiesce.
     if (ply >= 2 && null_depth < ONE_PLY && st.mate_threat[ply - 1])
         null_depth = ONE_PLY;
@@ -72,7 +68,7 @@ static int null_move_search(Engine& engine, int depth, int ply, int beta) {
 // mate-threat slot of the child keeps the value it had before.
 static void reload_hash_move(Engine& engine, int ply, int threat) {
     int x = 0;
-    probe_hash(engine, FULL_DEPTH, ply, x, x);
+    probe_hash(engine, DEFAULT_MAX_DEPTH, ply, x, x);
     engine.stack.mate_threat[ply + 1] = threat;
 }
 

@@ -8,8 +8,6 @@
 TranspositionTable hash_table{};
 HashSplit hash_split{};
 
-static constexpr int MATE_BOUND = 30000;
-
 static uint32_t power_of_two_floor(uint64_t n);
 static HashEntry* bucket_of(uint64_t key);
 
@@ -50,8 +48,7 @@ int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta) {
     const int draft = entry_draft(*e);
     const int bound = entry_bound(*e);
     int score = e->score;
-    const int reduction = depth <= 72 ? 24 : 36;
-    const int verdict = draft >= depth - reduction - 12 && score < beta &&
+    const int verdict = draft >= null_move_depth(depth) && score < beta &&
                                 (bound == BOUND_EXACT || bound == BOUND_UPPER)
                             ? HASH_AVOID_NULL
                             : HASH_CONTINUE;
@@ -61,9 +58,9 @@ int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta) {
     hash_table.hit_count++;
     switch (bound) {
     case BOUND_EXACT:
-        if (score >= MATE_BOUND)
+        if (score >= MATE_THRESHOLD)
             score -= ply;
-        else if (score <= -MATE_BOUND)
+        else if (score <= -MATE_THRESHOLD)
             score += ply;
         alpha = score;
         return HASH_CUTOFF;
@@ -86,9 +83,9 @@ void store_hash(Engine& engine, Move move, int depth, int ply, int score, int bo
     const uint64_t key = current_key(engine.pos);
     const int mate_threat = engine.stack.mate_threat[ply + 1];
     if (bound == BOUND_EXACT) {
-        if (score > MATE_BOUND)
+        if (score > MATE_THRESHOLD)
             score += ply;
-        else if (score < -MATE_BOUND)
+        else if (score < -MATE_THRESHOLD)
             score -= ply;
     }
     // Depths beyond the field would spill into the age bits.

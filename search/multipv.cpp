@@ -8,8 +8,8 @@
 #include "core/output.h"
 #include "core/settings.h"
 #include "search/alphabeta.h"
-#include "search/output.h"
 #include "search/quiesce.h"
+#include "search/report.h"
 #include "search/root.h"
 #include "search/timing.h"
 

@@ -13,8 +13,8 @@
 #include "search/hash.h"
 #include "search/multipv.h"
 #include "search/ordering.h"
-#include "search/output.h"
 #include "search/quiesce.h"
+#include "search/report.h"
 #include "search/tablebase.h"
 #include "search/timing.h"
 

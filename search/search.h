@@ -10,10 +10,17 @@
 
 // Depths are in twelfths of a ply.
 constexpr int ONE_PLY = 12;
-// Default depth limit: 64 plies.
+// Default depth limit: 64 plies. Probes that must find whatever is stored use it as their depth.
 constexpr int DEFAULT_MAX_DEPTH = 768;
 // Every root move is searched this many depth units deeper than the iteration's depth.
 constexpr int ROOT_DEPTH_BONUS = 3;
+
+// Depth units the null move leaves its reply at a node of depth units: two plies less up to a
+// depth of six plies, three above, and the ply of the null move itself. A stored result at least
+// this deep tells the table's probe how a null move would fare.
+inline int null_move_depth(int depth) {
+    return depth - (depth <= 6 * ONE_PLY ? 2 * ONE_PLY : 3 * ONE_PLY) - ONE_PLY;
+}
 
 // Scores are centipawns for the side to move. Mate at ply p is MATE_SCORE - p; +-MATE_SCORE
 // are the infinite bounds; beyond +-MATE_THRESHOLD a score is a mate or tablebase result.
@@ -109,7 +116,7 @@ struct RootMove {
 // One engine record per game being played: the board, the game, and the search's per-ply data.
 struct Engine {
     Position pos;
-    GameHistory* history;
+    GameHistory* history; // the game record: its moves and header, not the move-ordering history
     RootMove* root_moves; // MAX_ROOT_MOVES entries
     int root_move_count;
     Move* searchmoves; // 256 entries, 0-terminated; empty means every move
@@ -122,7 +129,7 @@ struct Engine {
     SearchStack stack;
     MoveStack move_stack;
     int32_t sort_keys[SORT_KEY_COUNT];
-    HistoryTable history_table;
+    HistoryTable history_table; // move-ordering history counters
     int single_reply;           // the last next_move call handed out the only evasion of its node
     char current_move_text[16]; // the root move being searched, for status output
 };

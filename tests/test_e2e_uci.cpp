@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "search/output.h"
+#include "search/report.h"
 #include "tests/protocol_fixture.h"
 
 namespace {

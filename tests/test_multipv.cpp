@@ -5,7 +5,7 @@
 #include "driver/options.h"
 #include "search/multipv.h"
 #include "search/ordering.h"
-#include "search/output.h"
+#include "search/report.h"
 #include "test_search_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "driver/poll.h"
 #include "search/alphabeta.h"
-#include "search/output.h"
 #include "search/quiesce.h"
+#include "search/report.h"
 #include "test_search_support.h"
 
 namespace {

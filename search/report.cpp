@@ -1,4 +1,4 @@
-#include "search/output.h"
+#include "search/report.h"
 
 #include <cinttypes>
 #include <cstdarg>

@@ -15,7 +15,7 @@
 #include "driver/options.h"
 #include "eval/eval.h"
 #include "search/hash.h"
-#include "search/output.h"
+#include "search/report.h"
 #include "search/timing.h"
 
 namespace {
