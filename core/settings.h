@@ -1,5 +1,31 @@
-// The process-wide settings and the main loop's flags: the driver writes them, every layer
-// may read them (the protocol and the output switches steer the output and the search).
+// The process-wide settings and the main loop's flags, and the map of all process-wide state.
+//
+// Process-wide state, bottom to top, and who writes it (everything else is passed as a record):
+//   options, driver (here)        the driver: command line, configuration, protocol commands;
+//                                 set_level writes options.max_depth, the root search
+//                                 driver.ponder_blocked. Every layer reads them.
+//   log and output (core/output)  open_log and close_log, from start-up and "quit".
+//   material_value (board/position.h)  set_level; make_move reads it into the material sums.
+//   piece_key, ep_key, side_key (board/position.h)  init_hash_keys once; the random generator's
+//                                 state, every draw (keys, the book's choice, level noise).
+//   the bitboard tables (board/tables.h)  init_evaluation_tables once; read-only afterwards.
+//   exchange_value and the square tables (eval/eval.h)  init_evaluation_tables once.
+//   eval_settings (eval/eval.h)   prepare_evaluation at each search start and evaluate (the lazy
+//                                 margin); set_level (the king safety weight).
+//   pawn_cache (eval/pawns.h)     allocate_pawn_cache at start-up and on a new hash size;
+//                                 evaluate fills it.
+//   search (search/search.h)      the search, and the driver for the limits and clocks.
+//   search_host (search/search.h) main, once, before anything searches.
+//   hash_table, hash_split (search/hash.h)  resize_hash and split_hash_memory at start-up and on
+//                                 a new hash size; the search fills the table.
+//   tb_max_pieces, tb_search_enabled (search/tablebase.h)  start_tablebases, and prepare_search
+//                                 from options.tb_enabled.
+//   playing_level (search/timing.h)  set_level.
+//   book (book/book.h)            open_book and close_book; the book's reads keep its cache.
+//   config_keys (driver/config.h) the configuration file and the options that set its keys.
+// The test-suite runner and the book builder search or replay on engine records of their own;
+// what such a record needs apart from the game's (test_suite_mode, its solution check) is held in
+// the record.
 #pragma once
 
 #include <climits>
@@ -10,6 +36,7 @@ constexpr const char* QUILLON_VERSION = "2.1.0";
 // Room for the longest path the system accepts, with its terminator.
 constexpr int FILE_NAME_SIZE = PATH_MAX;
 
+// Settings from the command line, the configuration file and the protocols' options.
 struct EngineOptions {
     int hash_size;      // bytes
     int output_enabled; // -q turns it off
@@ -22,7 +49,7 @@ struct EngineOptions {
     int tb_enabled;
     char tb_path[FILE_NAME_SIZE];
     int tb_cache_size; // bytes
-    int max_depth;     // twelfths of a ply
+    int max_depth;     // twelfths of a ply; set_level writes it too
     int control_moves;
     int control_seconds;
     int print_diagram; // counter
@@ -37,6 +64,8 @@ constexpr int PROTOCOL_UCI = 2;
 
 constexpr int LINE_BUFFER_SIZE = 10240;
 
+// The main loop's flags: the driver's interpreter, poll and play write them; the search reads the
+// protocol and the modes.
 struct DriverState {
     int protocol;
     int search_requested;
@@ -44,7 +73,7 @@ struct DriverState {
     int force_mode;
     int pondering;
     int ponder_hit;
-    int ponder_blocked;
+    int ponder_blocked; // the root search sets it too, on a tablebase win at the root
     int has_pending_line;
     char pending_line[LINE_BUFFER_SIZE];
     int draw_offer_received;

@@ -24,6 +24,7 @@ struct PawnHashTable {
     PawnHashEntry* entries;
     uint32_t size;
 };
+// Written by allocate_pawn_cache and clear_pawn_cache, filled by the evaluation.
 extern PawnHashTable pawn_cache;
 // One key per game phase, mixed into the pawn key so that each phase gets its own entries.
 extern uint64_t pawn_phase_key[4];

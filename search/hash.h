@@ -64,6 +64,7 @@ struct TranspositionTable {
     int32_t used_count[HASH_AGES]; // entries per age written this search, net of overwrites
 };
 
+// Written by resize_hash and clear_hash, filled by the search.
 extern TranspositionTable hash_table;
 
 // Entry counts chosen by split_hash_memory for the two tables sized from the hash memory.
@@ -72,6 +73,7 @@ struct HashSplit {
     uint32_t pawn_entries;
 };
 
+// Written by split_hash_memory at start-up and when the hash size changes.
 extern HashSplit hash_split;
 
 // Looks the current position up for a node of depth units at ply; sets hash_move[ply] (0 when

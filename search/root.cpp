@@ -18,17 +18,15 @@
 #include "search/tablebase.h"
 #include "search/timing.h"
 
-void (*test_solution_check)(Engine& engine, int iteration_end) = nullptr;
-
 static void check_solution(Engine& engine, int iteration_end) {
-    if (search.test_suite_mode && test_solution_check)
-        test_solution_check(engine, iteration_end);
+    if (engine.test_suite_mode && engine.solution_check)
+        engine.solution_check(engine, iteration_end);
 }
 
 // Half width of the aspiration window around the previous iteration's score.
 static constexpr int ASPIRATION = 35;
 
-static bool stop_rules_apply();
+static bool stop_rules_apply(const Engine& engine);
 static bool in_searchmoves(const Engine& engine, Move m);
 static void move_to_front(Engine& engine, int index);
 static void sort_root_moves(Engine& engine);
@@ -36,8 +34,8 @@ static void store_pv_in_hash(Engine& engine);
 static int search_root_child(Engine& engine, int depth, int alpha, int beta);
 
 // The early stop rules are for timed game searches only.
-static bool stop_rules_apply() {
-    return !search.test_suite_mode && !driver.pondering && !driver.analyse_mode;
+static bool stop_rules_apply(const Engine& engine) {
+    return !engine.test_suite_mode && !driver.pondering && !driver.analyse_mode;
 }
 
 static bool in_searchmoves(const Engine& engine, Move m) {
@@ -158,7 +156,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
     for (int i = 0; i < engine.root_move_count; i++) {
         search.current_root_index = i;
         RootMove& record = engine.root_moves[i];
-        if (!search.extend_time && i > 0 && !search.test_suite_mode &&
+        if (!search.extend_time && i > 0 && !engine.test_suite_mode &&
             elapsed() > search.time_allotted / 2 && alpha + 5 >= search.previous_score &&
             !search.fixed_move_time && !driver.pondering && !driver.analyse_mode) {
             search.stop_search = 1;
@@ -389,7 +387,7 @@ void think(Engine& engine) {
             search.stop_search = 1;
         store_pv_in_hash(engine);
 
-        if (!stop_rules_apply() || search.fixed_move_time)
+        if (!stop_rules_apply(engine) || search.fixed_move_time)
             continue;
         uint32_t spent = elapsed();
         uint32_t limit = search.time_allotted;

@@ -14,6 +14,3 @@ void prepare_search(Engine& engine);
 int root_search(Engine& engine, int depth, int ply, int alpha, int beta);
 // The legal moves of the root in the picker's order, restricted to searchmoves when it is set.
 void build_root_moves(Engine& engine, int depth);
-// Set by the test-suite runner while its test_suite_mode is on: called after every new best root
-// move and fail high (iteration_end 0) and after every iteration (1); it may set stop_search.
-extern void (*test_solution_check)(Engine& engine, int iteration_end);

@@ -132,6 +132,11 @@ struct Engine {
     HistoryTable history_table; // move-ordering history counters
     int single_reply;           // the last next_move call handed out the only evasion of its node
     char current_move_text[16]; // the root move being searched, for status output
+    // On the test-suite runner's own record only: the early stop rules are off, and the root
+    // search calls solution_check after every new best root move and fail high (iteration_end
+    // 0) and after every iteration (1); it may set stop_search. The game's record has neither.
+    int test_suite_mode;
+    void (*solution_check)(Engine& engine, int iteration_end);
 };
 
 // Limits, clocks, counters and results of the search; one process-wide record.
@@ -162,7 +167,6 @@ struct SearchState {
     int random_range;
     uint64_t node_limit; // UCI "go nodes": the first poll at or past it stops the search; 0 none
     int untimed;         // a depth, node or mate limit without a clock: no time limit
-    int test_suite_mode;
     int side_draw_score[2];
     int quiesce_limit;   // nested quiescence levels allowed below the first
     int selective_depth; // deepest ply the quiescence search entered
@@ -183,6 +187,7 @@ struct SearchState {
     uint32_t tb_hits;
 };
 
+// Written by the search, and by the driver for the limits and clocks before a search.
 extern SearchState search;
 
 // What the search asks of the program around it, which installs it at start-up. Without a poll

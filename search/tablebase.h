@@ -5,7 +5,7 @@
 #include "board/position.h"
 
 // Largest number of pieces (kings included) of the tables found by the last initialisation; 0
-// when none were found.
+// when none were found. Written by start_tablebases.
 extern int tb_max_pieces;
 
 // Probes the current position. Returns false when no table answers; otherwise true with score
@@ -13,7 +13,7 @@ extern int tb_max_pieces;
 // d) a loss.
 bool probe_tablebase(const Position& pos, int& score);
 
-// Whether this search probes at all: the drivers' tb_enabled, taken when a search is prepared.
+// Whether this search probes at all: the drivers' tb_enabled, taken by prepare_search.
 extern int tb_search_enabled;
 
 // The conditions of a probe besides the depth: probing on, few enough pieces for the tables,

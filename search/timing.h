@@ -54,6 +54,7 @@ struct PlayingLevel {
     int level;
     int draw_score;
 };
+// Written by set_level only.
 extern PlayingLevel playing_level;
 
 // Prints "Level %d"; for 1..11 takes the level's row, clears the transposition table and the

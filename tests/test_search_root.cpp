@@ -74,6 +74,35 @@ TEST_F(RootTest, OneLegalMoveStopsAfterThreePlies) {
     EXPECT_EQ(search.iteration_depth, 6 * ONE_PLY) << "pondering goes on to the depth limit";
 }
 
+// A record in test-suite mode (the runner's own) skips the early stop rules and calls its own
+// solution check; the game's record beside it keeps its stop rules and is never checked.
+TEST_F(RootTest, TestSuiteModeBelongsToItsRecord) {
+    static int iteration_ends;
+    iteration_ends = 0;
+    Engine* suite = create_engine_record();
+    suite->test_suite_mode = 1;
+    suite->solution_check = [](Engine&, int iteration_end) { iteration_ends += iteration_end; };
+    const char* fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    ASSERT_TRUE(read_fen(suite->pos, *suite->history, fen));
+    set_fen(fen);
+    // No time allotted and a score that did not drop: the game's search ends after an iteration.
+    options.max_depth = 3 * ONE_PLY;
+    search.time_allotted = 0;
+    search.previous_score = -10000;
+
+    think(*suite);
+    EXPECT_EQ(search.iteration_depth, 4 * ONE_PLY) << "no stop rule: on to the depth limit";
+    EXPECT_EQ(iteration_ends, 3);
+
+    clear_hash();
+    search.previous_score = -10000;
+    think(*engine);
+    EXPECT_EQ(search.iteration_depth, 2 * ONE_PLY) << "the game's record keeps its stop rules";
+    EXPECT_EQ(iteration_ends, 3) << "the game's record calls no solution check";
+    EXPECT_EQ(engine->test_suite_mode, 0);
+    free_engine_record(suite);
+}
+
 TEST_F(RootTest, SearchmovesRestrictTheRootMoves) {
     set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     engine->searchmoves[0] = move("a2a3");

@@ -232,8 +232,8 @@ void run_test_suite(const char* file, int seconds, int extra_plies, StartGame st
     run.required_streak = extra_plies;
     if (results)
         fprintf(results, "Testing %s (%d seconds)\n", file, seconds);
-    search.test_suite_mode = 1;
-    test_solution_check = check_test_solution;
+    engine->test_suite_mode = 1;
+    engine->solution_check = check_test_solution;
 
     int number = 0, searched = 0, solved = 0;
     unsigned long total_nodes = 0;
@@ -329,8 +329,6 @@ void run_test_suite(const char* file, int seconds, int extra_plies, StartGame st
         print_and_log("\n");
     }
     free(line);
-    search.test_suite_mode = 0;
-    test_solution_check = nullptr;
 
     if (searched > 0) {
         uint32_t now = wall_clock();
