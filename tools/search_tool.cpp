@@ -11,6 +11,7 @@
 #include "board/notation.h"
 #include "core/output.h"
 #include "driver/options.h"
+#include "driver/poll.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -30,8 +31,8 @@ constexpr int MAX_TOOL_DEPTH = 64;
 static Engine* set_up_engine();
 static int run_search(Engine& engine, int depth);
 
-// Tables, keys, the hash memory and an engine record as the program sets them up. Input is cut
-// off so that the polls of the search never wait for or react to a terminal.
+// Tables, keys, the hash memory, the input poll and an engine record as the program sets them
+// up. Input is cut off so that the polls of the search never wait for or react to a terminal.
 static Engine* set_up_engine() {
     reset_options();
     reset_search_state();
@@ -41,6 +42,7 @@ static Engine* set_up_engine() {
     allocate_pawn_cache(size_t(split.pawn_entries) * PAWN_ENTRY_BYTES);
     if (!freopen("/dev/null", "r", stdin))
         fatal_error("cannot detach standard input");
+    search_host.poll_input = poll_input;
     return create_engine_record();
 }
 
