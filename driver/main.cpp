@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "board/fen.h"
@@ -9,6 +10,7 @@
 #include "board/tables.h"
 #include "book/book.h"
 #include "core/output.h"
+#include "driver/bench_mode.h"
 #include "driver/config.h"
 #include "driver/loop.h"
 #include "driver/options.h"
@@ -22,6 +24,8 @@
 #include "testsuite/testsuite.h"
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && strcmp(argv[1], "bench") == 0)
+        return bench_mode(argc - 2, argv + 2);
     reset_options();
     reset_search_state();
     // The search hands its polls to the driver, which answers or keeps the lines waiting.

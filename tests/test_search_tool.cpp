@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/e2e.h"
-#include "tools/bench_positions.h"
+#include "testsuite/bench_positions.h"
 
 // The last non-empty line of a program's output.
 static std::string last_line(const std::string& out) {
@@ -73,8 +73,9 @@ TEST(SearchTool, PositionsWithoutMovesAndBadArguments) {
     }
 }
 
-static uint64_t bench_nodes(const std::vector<std::string>& args) {
-    ProgramResult r = run_qtool(args, 600000);
+// The total of a bench run by qtool or, with engine set, by the quillon binary.
+static uint64_t bench_nodes(const std::vector<std::string>& args, bool engine = false) {
+    ProgramResult r = run_program(engine ? QUILLON_BINARY : QTOOL_BINARY, args, ".", "", 600000);
     EXPECT_EQ(r.status, 0) << r.err;
     std::string line = last_line(r.out);
     unsigned long long nodes = 0, ms = 0, nps = 0;
@@ -108,4 +109,41 @@ TEST(SearchTool, BuiltInBenchPositionsAreTheBenchFile) {
 TEST(SearchToolSlow, DefaultBenchIsDeterministic) {
     uint64_t first = bench_nodes({"bench"});
     EXPECT_EQ(bench_nodes({"bench"}), first);
+}
+
+// Engine testers run "quillon bench": the same positions, the same count, the same last line.
+TEST(EngineBench, CountsWhatQtoolCounts) {
+    EXPECT_EQ(bench_nodes({"bench", "3"}, true), bench_nodes({"bench", "3"}));
+    EXPECT_EQ(bench_nodes({"bench", "1"}, true), bench_nodes({"bench", "1"}));
+}
+
+// The built-in settings only: a configuration file in the working directory changes nothing.
+TEST(EngineBench, IgnoresTheConfigurationFile) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/quillon.cfg", "HASH 64K\n");
+    ProgramResult in_dir = run_program(QUILLON_BINARY, {"bench", "4"}, dir, "", 600000);
+    remove_temp_dir(dir);
+    EXPECT_EQ(in_dir.status, 0) << in_dir.err;
+    EXPECT_NE(in_dir.out.find("Total hash size 32M"), std::string::npos) << in_dir.out;
+    std::string line = last_line(in_dir.out);
+    EXPECT_EQ(line.substr(0, line.find(" time_ms")),
+              "nodes " + std::to_string(bench_nodes({"bench", "4"})));
+}
+
+TEST(EngineBench, RefusesBadDepths) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"bench", "0"},
+                                               {"bench", "65"},
+                                               {"bench", "3x"},
+                                               {"bench", ""},
+                                               {"bench", "2", "3"}}) {
+        ProgramResult r = run_program(QUILLON_BINARY, args, ".", "", 10000);
+        EXPECT_EQ(r.status, 1) << args[1];
+        EXPECT_NE(r.err.find("usage: quillon bench [DEPTH]"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("nodes "), std::string::npos) << r.out;
+    }
+}
+
+TEST(EngineBenchSlow, DefaultDepthCountsWhatQtoolCounts) {
+    EXPECT_EQ(bench_nodes({"bench"}, true), bench_nodes({"bench"}));
 }

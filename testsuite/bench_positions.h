@@ -1,6 +1,6 @@
-// The bench positions, built into qtool so that an installed binary runs the same bench as the
-// source tree: the start position and 45 positions sampled from fast engine games, one EPD line
-// each. The search's node-count fingerprint depends on these lines and their order.
+// The bench positions, built into quillon and qtool so that an installed binary runs the same
+// bench as the source tree: the start position and 45 positions sampled from fast engine games,
+// one EPD line each. The search's node-count fingerprint depends on these lines and their order.
 #pragma once
 
 // clang-format off

@@ -1,0 +1,61 @@
+#include "testsuite/bench.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+
+#include "board/fen.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "core/output.h"
+#include "core/settings.h"
+#include "eval/pawns.h"
+#include "search/hash.h"
+#include "search/ordering.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/timing.h"
+#include "testsuite/bench_positions.h"
+
+int search_to_depth(Engine& engine, int depth) {
+    int legal = count_legal_moves(engine.pos);
+    if (legal == 0)
+        return 0;
+    options.max_depth = depth * ONE_PLY;
+    search.time_allotted = UNLIMITED_TIME;
+    search.time_max = UNLIMITED_TIME;
+    search.fixed_move_time = 0;
+    think(engine);
+    return legal;
+}
+
+int run_bench(Engine& engine, int depth, int lines) {
+    const int output_before = options.output_enabled;
+    options.output_enabled = 0;
+    options.multipv = lines;
+    uint64_t total_nodes = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
+        clear_hash();
+        clear_pawn_cache();
+        clear_move_ordering(engine);
+        search.previous_score = 0;
+        engine.root_score = 0;
+        if (!read_fen(engine.pos, *engine.history, BENCH_POSITIONS[i])) {
+            options.output_enabled = output_before;
+            fprintf(stderr, "cannot read the bench position \"%s\"\n", BENCH_POSITIONS[i]);
+            return 1;
+        }
+        search_to_depth(engine, depth);
+        total_nodes += search.node_count;
+        printf("position %d bestmove %s score %d nodes %" PRIu64 "\n", i + 1,
+               move_text(engine.best_move, true), engine.root_score, search.node_count);
+    }
+    auto stop = std::chrono::steady_clock::now();
+    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count();
+    unsigned long long nps = ms > 0 ? total_nodes * 1000 / uint64_t(ms) : 0;
+    printf("nodes %llu time_ms %lld nps %llu\n", (unsigned long long)total_nodes, ms, nps);
+    fflush(stdout);
+    options.output_enabled = output_before;
+    return 0;
+}
