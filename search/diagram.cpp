@@ -14,7 +14,8 @@ static int diagram_text(char* out, size_t room, const Engine& engine) {
                                                " *r|", " *q|", " *k|"};
     static const char* const rule = "      +---+---+---+---+---+---+---+---+\n";
     const Position& pos = engine.pos;
-    int n = snprintf(out, room, "(%d) %s to move:\n%s", (game_ply_count(*engine.history) + 1) / 2,
+    // The number of the move to be played: 1 in the start position, 2 once both sides have moved.
+    int n = snprintf(out, room, "(%d) %s to move:\n%s", game_ply_count(*engine.history) / 2 + 1,
                      pos.side_to_move ? "Black" : "White", rule);
     for (int rank = 7; rank >= 0; rank--) {
         n += snprintf(out + n, room - n, "    %d |", rank + 1);

@@ -18,7 +18,7 @@ TEST_F(ConsoleTest, PlaysAMoveWithDiagrams) {
     send("e2e4");
     std::string best = expect_line("Best move: ", 10000);
     send("display");
-    expect_line("(1) White to move:");
+    expect_line("(2) White to move:");
     expect_line("    4 |   |   |   |   | P |   |   |   |");
     EXPECT_EQ(quit(), 0);
     // The prompt, the diagram before the search, and the move in standard notation.
@@ -42,9 +42,9 @@ TEST_F(ConsoleTest, CommandsAnswerAtTheConsole) {
         {"rating 2600 2400\n", {"Rating 2600 2400 -30"}, {}},
         {"rating 2500 2400\n", {"Rating 2500 2400 0"}, {}},
         {"e2e5\n", {"Invalid move: e2-e5"}, {"Illegal move:"}},
-        {"Nf3\n", {"Unknown command, Nf3"}, {}},
-        {"black\ndisplay\n", {"(0) Black to move:"}, {}},
-        {"force\ne2e4\nundo\ndisplay\n", {"(0) White to move:", START_RANK_2}, {}},
+        {"Nf6\n", {"Unknown command, Nf6"}, {"Invalid move"}},
+        {"black\ndisplay\n", {"(1) Black to move:"}, {}},
+        {"force\ne2e4\nundo\ndisplay\n", {"(1) White to move:", START_RANK_2}, {}},
         // A negative depth after an undo: the answer is a legal move of this board, not one
         // of the search before the undo.
         {"sd 1\ne2e4\nundo\nsd -1\ngo\n", {"Best move: "}, {"Illegal move"}},
@@ -84,7 +84,7 @@ TEST_F(ConsoleTest, RefusedMovesShowTheBoardTwice) {
     for (const Case& c : cases) {
         ProgramResult r = run_quillon({"-d"}, dir, c.input);
         EXPECT_EQ(r.status, 0) << c.input;
-        EXPECT_EQ(count_of(r.out, "(0) White to move:"), 2) << c.input << "\n" << r.out;
+        EXPECT_EQ(count_of(r.out, "(1) White to move:"), 2) << c.input << "\n" << r.out;
         size_t at = r.out.find("[");
         for (const char* line : c.lines) {
             at = r.out.find(std::string(line) + "\n", at);

@@ -269,12 +269,12 @@ TEST_F(Shell, PositionFromCommandLine) {
         const char* heading;
     } cases[] = {
         {nullptr, nullptr, "    8 | *r| *n| *b| *q| *k| *b| *n| *r|\n",
-         "    1 | R | N | B | Q | K | B | N | R |\n", "(0) White to move:\n"},
+         "    1 | R | N | B | Q | K | B | N | R |\n", "(1) White to move:\n"},
         {"4k3/8/8/8/8/8/8/4K2R b K -", nullptr, "    8 |   |   |   |   | *k|   |   |   |\n",
-         "    1 |   |   |   |   | K |   |   | R |\n", "(0) Black to move:\n"},
+         "    1 |   |   |   |   | K |   |   | R |\n", "(1) Black to move:\n"},
         // A text the reader refuses leaves the start position.
         {"not a position", "", "    8 | *r| *n| *b| *q| *k| *b| *n| *r|\n",
-         "    1 | R | N | B | Q | K | B | N | R |\n", "(0) White to move:\n"},
+         "    1 | R | N | B | Q | K | B | N | R |\n", "(1) White to move:\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen ? c.fen : "no FEN");

@@ -205,13 +205,27 @@ TEST_F(OutputRouting, DiagramOnlyWhenSwitchedOn) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(read_file(log_path), fixture_diagram);
 
-    engine->pos.side_to_move = WHITE_SIDE;
-    engine->history->move_count = 0;
+    // The heading numbers the move to be played, as a score sheet does; plies dropped from the
+    // record of a very long game still count.
+    struct Heading {
+        int side, move_count, moves_dropped;
+        const char* text;
+    } headings[] = {
+        {WHITE_SIDE, 0, 0, "(1) White to move:\n"},   {BLACK_SIDE, 1, 0, "(1) Black to move:\n"},
+        {WHITE_SIDE, 2, 0, "(2) White to move:\n"},   {BLACK_SIDE, 0, 0, "(1) Black to move:\n"},
+        {WHITE_SIDE, 80, 0, "(41) White to move:\n"}, {BLACK_SIDE, 1, 100, "(51) Black to move:\n"},
+    };
     options.print_diagram = 1;
     driver.protocol = PROTOCOL_CONSOLE;
-    testing::internal::CaptureStdout();
-    print_diagram_and_log(*engine);
-    EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 19), "(0) White to move:\n");
+    for (const Heading& h : headings) {
+        engine->pos.side_to_move = h.side;
+        engine->history->move_count = h.move_count;
+        engine->history->moves_dropped = h.moves_dropped;
+        testing::internal::CaptureStdout();
+        print_diagram_and_log(*engine);
+        std::string text = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(text.substr(0, text.find('\n') + 1), h.text);
+    }
     free_engine_record(engine);
 }
 
