@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/output.h"
+#include "driver/help.h"
 #include "driver/uci.h"
 #include "driver/winboard.h"
 #include "search/search.h"
@@ -71,6 +72,7 @@ static const Command commands[] = {
     {"position", 1, ANY_WORDS, uci_position},
     {"stop", 1, ANY_WORDS, nothing_command},
     {"ponderhit", 1, ANY_WORDS, ponderhit_command},
+    {"help", 1, ANY_WORDS, help_command},
 };
 
 int split_words(const char* line, CommandWords& words) {
@@ -101,6 +103,13 @@ void trim_line_end(char* line) {
 bool is_move_word(const char* word) {
     return isalpha((unsigned char)word[0]) && word[1] && isdigit((unsigned char)word[1]) &&
            word[2] && isalpha((unsigned char)word[2]) && word[3] && isdigit((unsigned char)word[3]);
+}
+
+bool is_command_name(const char* name) {
+    for (const Command& c : commands)
+        if (strcmp(c.name, name) == 0)
+            return true;
+    return false;
 }
 
 static void run_quit(Engine&, const CommandWords&, const char*) {
@@ -138,11 +147,19 @@ void command_interpreter(Engine& engine) {
     if (c)
         c->run(engine, line_words, line);
     else if (!name_known) {
-        print_and_log("Unknown command, %s\n", line);
-        // The interface's own form, so that it can tell what the engine lacks.
-        if (driver.protocol == PROTOCOL_WINBOARD) {
-            printf("Error (unknown command): %s\n", line);
-            fflush(stdout);
-        }
+        // A person at the console may type moves as they are written on a score sheet; the
+        // interfaces of the other dialects send coordinates.
+        if (driver.protocol == PROTOCOL_CONSOLE && typed_move_command(engine, line_words, line))
+            return;
+        report_unknown_command(line);
+    }
+}
+
+void report_unknown_command(const char* line) {
+    print_and_log("Unknown command, %s\n", line);
+    // The interface's own form, so that it can tell what the engine lacks.
+    if (driver.protocol == PROTOCOL_WINBOARD) {
+        printf("Error (unknown command): %s\n", line);
+        fflush(stdout);
     }
 }

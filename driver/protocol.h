@@ -43,3 +43,7 @@ struct Command {
 
 // Carries out driver.pending_line: echoes it as "[line]", then runs its command.
 void command_interpreter(Engine& engine);
+// "Unknown command, LINE" for a person, and in WinBoard the interface's error reply.
+void report_unknown_command(const char* line);
+// True when name is word 0 of some command of the interpreter.
+bool is_command_name(const char* name);

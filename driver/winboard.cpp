@@ -95,6 +95,13 @@ void move_command(Engine& engine, const CommandWords& words, const char*) {
     driver.search_requested = 0;
 }
 
+bool typed_move_command(Engine& engine, const CommandWords& words, const char* line) {
+    if (!accept_move(engine, read_move(engine.pos, words.word[0])))
+        return false;
+    move_command(engine, words, line);
+    return true;
+}
+
 void clear_search_memory(Engine& engine) {
     clear_hash();
     clear_move_ordering(engine);

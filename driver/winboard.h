@@ -7,6 +7,10 @@
 // A move in coordinate form as word 0: played when legal, reported otherwise.
 void move_command(Engine& engine, const CommandWords& words, const char* line);
 
+// At the console, word 0 that names no command: played as a move when it reads as a legal move
+// in the position (Nf3, exd5, O-O, e8=Q); false, and nothing changed, when it does not.
+bool typed_move_command(Engine& engine, const CommandWords& words, const char* line);
+
 // Transposition table, killers and history empty; no ponder result kept ("reset", "new").
 void clear_search_memory(Engine& engine);
 

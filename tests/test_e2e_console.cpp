@@ -93,6 +93,70 @@ TEST_F(ConsoleTest, RefusedMovesShowTheBoardTwice) {
     }
 }
 
+// At the console moves may be typed as a score sheet writes them; a word that reads as no legal
+// move stays an unknown command and changes nothing. The diagram numbers the move to be played.
+TEST_F(ConsoleTest, TypesMovesInAlgebraicNotation) {
+    struct Case {
+        const char* input;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {"force\ne4\ne5\nNf3\nNc6+\nBb5\na6\nO-O\ndisplay\n",
+         {"(4) Black to move:", "    1 | R | N | B | Q |   | R | K |   |",
+          "    5 |   | B |   |   | *p|   |   |   |", "    6 | *p|   | *n|   |   |   |   |   |"},
+         {"Unknown command", "Invalid move"}},
+        // A capture, an en-passant capture and a promotion with its piece named.
+        {"setboard 7k/1P6/8/3pP3/8/8/8/4K3 w - d6\nforce\nexd6\nKg7\nb8=N\ndisplay\n",
+         {"    8 |   | N |   |   |   |   |   |   |", "    6 |   |   |   | P |   |   |   |   |",
+          "    5 |   |   |   |   |   |   |   |   |", "(2) Black to move:"},
+         {"Unknown command", "Invalid move"}},
+        // Without force the engine answers the typed move.
+        {"sd 1\nNf3\n", {"Best move: "}, {"Unknown command"}},
+        // No legal move: not the side to move's, blocked, or castling through a piece.
+        {"force\nNf6\nO-O\ne5\nRa3\ndisplay\n",
+         {"Unknown command, Nf6", "Unknown command, O-O", "Unknown command, e5",
+          "Unknown command, Ra3", "(1) White to move:", START_RANK_2},
+         {"Invalid move"}},
+    };
+    for (const Case& c : cases) {
+        ProgramResult r = run_quillon({}, dir, c.input);
+        EXPECT_EQ(r.status, 0) << c.input;
+        for (const char* text : c.present)
+            EXPECT_NE(r.out.find(text), std::string::npos) << c.input << "\n" << r.out;
+        for (const char* text : c.absent)
+            EXPECT_EQ(r.out.find(text), std::string::npos) << c.input << "\n" << r.out;
+    }
+}
+
+// The interfaces send coordinates: an algebraic word stays an unknown command in WinBoard and UCI.
+TEST_F(ConsoleTest, AlgebraicWordsAreNoMovesForInterfaces) {
+    ProgramResult wb = run_quillon({}, dir, "xboard\nforce\nNf3\ng1f3\nping 1\n");
+    EXPECT_NE(wb.out.find("Error (unknown command): Nf3"), std::string::npos) << wb.out;
+    EXPECT_EQ(wb.out.find("Illegal move"), std::string::npos) << "g1f3 after a refused Nf3\n"
+                                                              << wb.out;
+    EXPECT_NE(wb.out.find("pong 1"), std::string::npos) << wb.out;
+    ProgramResult uci = run_quillon({}, dir, "uci\ne4\nisready\n");
+    EXPECT_NE(uci.out.find("readyok"), std::string::npos) << uci.out;
+    EXPECT_EQ(uci.out.find("bestmove"), std::string::npos) << uci.out;
+}
+
+// "help" lists the commands at the console, one line each; for an interface it is no command.
+TEST_F(ConsoleTest, HelpListsTheCommands) {
+    ProgramResult r = run_quillon({}, dir, "help\n");
+    EXPECT_EQ(r.status, 0);
+    for (const char* line : {"\n  go ", "\n  setboard FEN ", "\n  sd N ", "\n  e2e4 Nf3 O-O e8=Q ",
+                             "\n  book on|off ", "\n  quit "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Unknown command"), std::string::npos) << r.out;
+    ProgramResult wb = run_quillon({}, dir, "xboard\nhelp\n");
+    EXPECT_NE(wb.out.find("Error (unknown command): help"), std::string::npos) << wb.out;
+    EXPECT_EQ(wb.out.find("  quit "), std::string::npos) << wb.out;
+    ProgramResult uci = run_quillon({}, dir, "uci\nhelp\nisready\n");
+    EXPECT_NE(uci.out.find("readyok"), std::string::npos) << uci.out;
+    EXPECT_EQ(uci.out.find("  quit "), std::string::npos) << uci.out;
+}
+
 TEST_F(ConsoleTest, EditModeSetsUpPositions) {
     struct Case {
         const char* input;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/help.h"
 #include "driver/protocol.h"
 
 TEST(CommandWords, SplitAtWhiteSpace) {
@@ -78,4 +79,19 @@ TEST(CommandWords, MoveWords) {
                  {"", false},    {"quit", false}, {"1e2e", false}};
     for (const Case& c : cases)
         EXPECT_EQ(is_move_word(c.word), c.move) << c.word;
+}
+
+// Every line of the console's help names a command the interpreter carries out, and shows it
+// the way it is typed.
+TEST(ConsoleHelp, NamesCommandsOfTheInterpreter) {
+    ASSERT_GT(console_help_lines, 0);
+    for (int i = 0; i < console_help_lines; i++) {
+        const HelpLine& h = console_help[i];
+        if (!h.command)
+            continue;
+        EXPECT_TRUE(is_command_name(h.command)) << h.command;
+        const std::string usage = h.usage;
+        EXPECT_EQ(usage.substr(0, usage.find(' ')), h.command) << usage;
+    }
+    EXPECT_FALSE(is_command_name("Nf3"));
 }
