@@ -11,6 +11,8 @@ command -v make >/dev/null 2>&1 || need="$need make"
 # Debian's 3-piece tables in two more compressions, compared in the tests when present.
 [ -e /usr/share/gaviotatb ] || need="$need gaviotatb"
 [ -e /usr/include/zlib.h ] || need="$need zlib1g-dev"
+# Debian's PolyGlot makes the Polyglot opening books the tests read.
+[ -x /usr/games/polyglot ] || need="$need polyglot"
 if [ -n "$need" ]; then
     SUDO=""
     [ "$(id -u)" -eq 0 ] || SUDO="sudo"
