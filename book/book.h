@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "board/move.h"
+#include "book/polyglot.h"
 #include "search/search.h"
 
 // The only book version this engine reads and writes.
@@ -60,21 +61,26 @@ struct BookCacheSlot {
     uint32_t key_high;
 };
 
-// The open book file and its search cache; one process-wide record.
+// The open book file and its search cache; one process-wide record. A book whose name ends in
+// ".bin" is a Polyglot book instead: then polyglot is open, file is null, and the book is read
+// only.
 struct BookState {
-    FILE* file; // null: no book
+    FILE* file; // null: no book of the engine's own format
     int read_only;
     BookCacheSlot* cache; // BOOK_CACHE_SLOTS slots, zeroed when the book is opened
     uint32_t cache_probes;
     uint32_t cache_hits;
+    PolyglotBook polyglot;
 };
 extern BookState book;
 
 // Opens the book for the run; 0, or -1 with book_enabled off and no book open. A missing,
-// unreadable, truncated or foreign file is reported and the engine plays without it.
+// unreadable, truncated or foreign file is reported and the engine plays without it. A name
+// ending in ".bin" is opened as a Polyglot book.
 int open_book(const char* name, int& book_enabled);
 // Closes the book (end of run, tests).
 void close_book();
+// Either kind of book.
 bool book_is_open();
 
 // The header of the open book; false (reported) when it cannot be read.
@@ -101,6 +107,17 @@ double percent(uint32_t a, uint32_t b);
 // Chooses a book move for the position, printing the candidates and the cache line; 0 when the
 // book has none. The position is unchanged afterwards. A damaged book is reported and closed.
 Move choose_book_move(Engine& engine);
+
+// A book move of the position and what the listing shows of it: its weight in the choice and,
+// in the "Played" column, the games that reached it (a Polyglot book: the entry's weight).
+struct BookMoveInfo {
+    Move move;
+    uint32_t weight;
+    uint32_t played;
+};
+// The moves of the position that the book would choose from (weight above 0), largest weight
+// first, without choosing or printing; their count. A damaged book is reported and closed.
+int list_book_moves(Engine& engine, BookMoveInfo* out);
 
 // After a decided game: raises the learned weight of the book moves of engine_side after a win,
 // lowers it after a loss, and writes the changed records in place. The position must be the

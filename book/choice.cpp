@@ -23,7 +23,12 @@ struct BookCandidate {
 
 static int64_t weight_of(const BookRecord& r, int mover, bool draw_by_rule);
 static void print_candidate(Position& pos, const BookCandidate& c, uint64_t total, bool chosen);
+static void print_polyglot_candidate(Position& pos, const BookCandidate& c, uint64_t total,
+                                     bool chosen);
 static double percent_of(uint64_t a, uint64_t b);
+static int gather_candidates(Position& pos, BookCandidate* candidates, uint64_t& total);
+static int gather_polyglot_candidates(Position& pos, BookCandidate* candidates, uint64_t& total);
+static void sort_by_weight(BookCandidate* candidates, int n);
 
 double percent(uint32_t a, uint32_t b) {
     return b == 0 ? 0.0 : double(a) / double(b) * 100.0;
@@ -105,11 +110,17 @@ static void print_candidate(Position& pos, const BookCandidate& c, uint64_t tota
                   percent(won, games), percent(lost, games), percent(drawn, games));
 }
 
-Move choose_book_move(Engine& engine) {
-    Position& pos = engine.pos;
-    const uint32_t t0 = wall_clock();
-    if (!book.file)
-        return 0;
+// A Polyglot entry has a weight and nothing else: the row shows it as "Played" and its share.
+static void print_polyglot_candidate(Position& pos, const BookCandidate& c, uint64_t total,
+                                     bool chosen) {
+    print_and_log("%s", chosen ? "*" : " ");
+    print_and_log(" %-6s %7d   %6.2f%%\n", move_to_san(pos, c.move), int(c.record.played),
+                  percent_of(uint64_t(c.weight), total));
+}
+
+// Every legal move of the position, in generation order, with its record and weight (0 when the
+// position after it is not in the book); their count, or -1 when the book failed and was closed.
+static int gather_candidates(Position& pos, BookCandidate* candidates, uint64_t& total) {
     Move moves[MAX_MOVES];
     const int n = filter_legal(pos, moves, gen_all(pos, moves));
     if (n == 0)
@@ -118,11 +129,8 @@ Move choose_book_move(Engine& engine) {
     if (!read_book_header(header)) {
         print_and_log("book: fread: %s\n", strerror(errno));
         close_book();
-        return 0;
+        return -1;
     }
-
-    BookCandidate candidates[MAX_MOVES];
-    uint64_t total = 0;
     const int mover = pos.side_to_move;
     for (int k = 0; k < n; k++) {
         BookCandidate& c = candidates[k];
@@ -145,8 +153,82 @@ Move choose_book_move(Engine& engine) {
         }
         unmake_move(pos, c.move);
         if (!usable)
-            return 0;
+            return -1;
     }
+    return n;
+}
+
+// The same for a Polyglot book: the weight is the entry's, and "played" shows it too.
+static int gather_polyglot_candidates(Position& pos, BookCandidate* candidates, uint64_t& total) {
+    Move moves[MAX_MOVES];
+    const int n = filter_legal(pos, moves, gen_all(pos, moves));
+    if (n == 0)
+        return 0;
+    PolyglotMove found[MAX_MOVES];
+    const int in_book = polyglot_book_moves(book.polyglot, pos, found);
+    if (in_book < 0) {
+        print_and_log("book: fread: %s\n",
+                      ferror(book.polyglot.file) ? strerror(errno) : "unexpected end of file");
+        close_book();
+        return -1;
+    }
+    for (int k = 0; k < n; k++) {
+        BookCandidate& c = candidates[k];
+        c = {moves[k], {}, 0};
+        for (int j = 0; j < in_book; j++)
+            if (found[j].move == c.move) {
+                c.weight = int32_t(found[j].weight);
+                c.record.played = found[j].weight;
+            }
+        total += uint64_t(c.weight);
+    }
+    return n;
+}
+
+// Largest weight first, with a selection sort from the back.
+static void sort_by_weight(BookCandidate* candidates, int n) {
+    for (int p = n - 1; p >= 1; p--) {
+        int q = p;
+        for (int i = 0; i < p; i++)
+            if (candidates[i].weight < candidates[q].weight)
+                q = i;
+        const BookCandidate swap = candidates[q];
+        candidates[q] = candidates[p];
+        candidates[p] = swap;
+    }
+}
+
+int list_book_moves(Engine& engine, BookMoveInfo* out) {
+    if (!book_is_open())
+        return 0;
+    BookCandidate candidates[MAX_MOVES];
+    uint64_t total = 0;
+    const bool polyglot = book.polyglot.file != nullptr;
+    const int n = polyglot ? gather_polyglot_candidates(engine.pos, candidates, total)
+                           : gather_candidates(engine.pos, candidates, total);
+    if (n <= 0)
+        return 0;
+    sort_by_weight(candidates, n);
+    int listed = 0;
+    for (int k = 0; k < n; k++)
+        if (candidates[k].weight > 0)
+            out[listed++] = {candidates[k].move, uint32_t(candidates[k].weight),
+                             candidates[k].record.played};
+    return listed;
+}
+
+Move choose_book_move(Engine& engine) {
+    Position& pos = engine.pos;
+    const uint32_t t0 = wall_clock();
+    if (!book_is_open())
+        return 0;
+    BookCandidate candidates[MAX_MOVES];
+    uint64_t total = 0;
+    const bool polyglot = book.polyglot.file != nullptr;
+    const int n = polyglot ? gather_polyglot_candidates(pos, candidates, total)
+                           : gather_candidates(pos, candidates, total);
+    if (n <= 0)
+        return 0;
 
     Move chosen = 0;
     if (total > 0) {
@@ -162,23 +244,23 @@ Move choose_book_move(Engine& engine) {
                 chosen = candidates[k].move;
         }
 
-        // Largest weight first.
-        for (int p = n - 1; p >= 1; p--) {
-            int q = p;
-            for (int i = 0; i < p; i++)
-                if (candidates[i].weight < candidates[q].weight)
-                    q = i;
-            const BookCandidate swap = candidates[q];
-            candidates[q] = candidates[p];
-            candidates[p] = swap;
-        }
+        sort_by_weight(candidates, n);
         print_and_log("  Move    Played   Prop[%%]  Score[%%]  Last Learn");
         print_and_log("     +        -        =\n");
-        for (int k = 0; k < n; k++)
-            if (candidates[k].weight != 0)
+        for (int k = 0; k < n; k++) {
+            if (candidates[k].weight == 0)
+                continue;
+            if (polyglot)
+                print_polyglot_candidate(pos, candidates[k], total, candidates[k].move == chosen);
+            else
                 print_candidate(pos, candidates[k], total, candidates[k].move == chosen);
+        }
     }
-    print_and_log("Book: cache %.2f%%, time %s sec\n", percent(book.cache_hits, book.cache_probes),
-                  time_text(t0, wall_clock()));
+    // A Polyglot book is searched without the cache.
+    if (polyglot)
+        print_and_log("Book: time %s sec\n", time_text(t0, wall_clock()));
+    else
+        print_and_log("Book: cache %.2f%%, time %s sec\n",
+                      percent(book.cache_hits, book.cache_probes), time_text(t0, wall_clock()));
     return chosen;
 }

@@ -8,7 +8,7 @@
 #include "core/output.h"
 #include "search/timing.h"
 
-BookState book = {nullptr, 0, nullptr, 0, 0};
+BookState book = {nullptr, 0, nullptr, 0, 0, {nullptr, 0}};
 
 static uint32_t get32(const unsigned char* p);
 static void put32(unsigned char* p, uint32_t v);
@@ -16,6 +16,7 @@ static const char* last_error_text(FILE* file);
 static void book_failure(const char* operation);
 static bool seek_record(int i);
 static bool file_holds_records(FILE* file, int32_t count);
+static void stir_random_for_book();
 
 static uint32_t get32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -99,6 +100,16 @@ int open_book(const char* name, int& book_enabled) {
     }
     print_and_log("Open book: %s\n", name);
     book.read_only = 0;
+    if (is_polyglot_name(name)) {
+        if (!open_polyglot_book(book.polyglot, name)) {
+            book_enabled = 0;
+            return -1;
+        }
+        // Learning never writes to a Polyglot book.
+        book.read_only = 1;
+        stir_random_for_book();
+        return 0;
+    }
     FILE* file = fopen(name, "r+b");
     if (!file) {
         file = fopen(name, "rb");
@@ -149,22 +160,27 @@ int open_book(const char* name, int& book_enabled) {
     memset(book.cache, 0, sizeof(BookCacheSlot) * size_t(BOOK_CACHE_SLOTS));
     book.cache_probes = 0;
     book.cache_hits = 0;
-    // Book choices differ from run to run.
+    stir_random_for_book();
+    return 0;
+}
+
+// Book choices differ from run to run.
+static void stir_random_for_book() {
     const uint32_t t = wall_clock();
     for (uint32_t n = ((t % 50) + 2) / 2; n > 0; n--)
         random32();
-    return 0;
 }
 
 void close_book() {
     if (book.file)
         fclose(book.file);
     book.file = nullptr;
+    close_polyglot_book(book.polyglot);
     book.read_only = 0;
 }
 
 bool book_is_open() {
-    return book.file != nullptr;
+    return book.file != nullptr || book.polyglot.file != nullptr;
 }
 
 bool read_book_header(BookHeader& header) {

@@ -83,6 +83,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (line.pgn_file) {
+        // The builder writes the engine's own format; a ".bin" name would be read back as a
+        // Polyglot book, and a Polyglot book standing there would be lost.
+        if (is_polyglot_name(options.book_file_name)) {
+            print_and_log("Cannot build %s: books are built in Quillon's own format, and a name "
+                          "ending in .bin is read as a Polyglot book\n",
+                          options.book_file_name);
+            close_log();
+            free_engine_record(engine);
+            return 1;
+        }
         build_book(line.pgn_file, options.book_file_name, line.book_depth, line.book_min_played);
         close_log();
         free_engine_record(engine);

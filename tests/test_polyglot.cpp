@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -206,11 +207,14 @@ TEST(PolyglotName, EndsInBin) {
     EXPECT_FALSE(is_polyglot_name(""));
 }
 
-// The first two moves and the result of every game of the fixture's PGN file.
+// The first plies and the result of every game of the fixture's PGN file (no comments or
+// variations in it: move numbers, moves and the result).
 struct OpeningOfGame {
-    std::string first, second;
-    int white_points; // 2 for a White win, 1 for a draw, 0 for a loss
+    std::vector<std::string> moves; // standard algebraic notation
+    int white_points;               // 2 for a White win, 1 for a draw, 0 for a loss
 };
+
+constexpr size_t OPENING_PLIES = 8;
 
 std::vector<OpeningOfGame> fixture_openings() {
     std::ifstream in(QUILLON_TEST_DATA_DIR "/polyglot.pgn");
@@ -219,34 +223,43 @@ std::vector<OpeningOfGame> fixture_openings() {
     const std::string pgn = text.str();
     std::vector<OpeningOfGame> games;
     const std::regex result_tag("\\[Result \"([^\"]+)\"\\]");
-    const std::regex first_moves("\\n1\\.\\s*(\\S+)\\s+(\\S+)");
+    const std::regex move_number("\\d+\\.");
     size_t at = 0;
     while ((at = pgn.find("[Event ", at)) != std::string::npos) {
         size_t end = pgn.find("[Event ", at + 1);
         const std::string game = pgn.substr(at, end == std::string::npos ? end : end - at);
-        std::smatch result, moves;
+        std::smatch result;
         EXPECT_TRUE(std::regex_search(game, result, result_tag)) << game;
-        EXPECT_TRUE(std::regex_search(game, moves, first_moves)) << game;
         const std::string r = result[1];
         EXPECT_TRUE(r == "1-0" || r == "0-1" || r == "1/2-1/2") << r;
-        games.push_back({moves[1], moves[2], r == "1-0" ? 2 : r == "0-1" ? 0 : 1});
+        const size_t body = game.find("\n\n");
+        EXPECT_NE(body, std::string::npos) << game;
+        std::istringstream words(std::regex_replace(game.substr(body), move_number, " "));
+        OpeningOfGame g{{}, r == "1-0" ? 2 : r == "0-1" ? 0 : 1};
+        for (std::string w; words >> w && g.moves.size() < OPENING_PLIES;)
+            if (w != r)
+                g.moves.push_back(w);
+        games.push_back(g);
         at = end;
     }
     return games;
 }
 
-// Weights as the Polyglot book maker sets them, counted directly: 2 for each game the mover won
-// and 1 for each draw; moves that only lost weigh nothing and are not in the book.
+// Weights as the Polyglot book maker sets them, counted directly over the games that begin with
+// the given moves (pos is the position they lead to): 2 for each game the mover won and 1 for each
+// draw; moves that only lost weigh nothing and are not in the book.
 std::map<std::string, uint32_t> direct_count(Position& pos, const std::vector<OpeningOfGame>& games,
-                                             const std::string& after) {
+                                             const std::vector<std::string>& prefix) {
     std::map<std::string, uint32_t> weights;
+    const bool white_moves = prefix.size() % 2 == 0;
     for (const OpeningOfGame& g : games) {
-        if (!after.empty() && g.first != after)
+        if (g.moves.size() <= prefix.size() ||
+            !std::equal(prefix.begin(), prefix.end(), g.moves.begin()))
             continue;
-        const std::string& san = after.empty() ? g.first : g.second;
+        const std::string& san = g.moves[prefix.size()];
         const Move m = read_move(pos, san.c_str());
         EXPECT_NE(m, 0u) << san;
-        weights[move_text(m, true)] += after.empty() ? g.white_points : 2 - g.white_points;
+        weights[move_text(m, true)] += white_moves ? g.white_points : 2 - g.white_points;
     }
     for (auto it = weights.begin(); it != weights.end();)
         it = it->second == 0 ? weights.erase(it) : std::next(it);
@@ -264,20 +277,26 @@ std::map<std::string, uint32_t> book_weights(PolyglotBook& book, Position& pos) 
 }
 
 // The book in tests/data, made by Debian's polyglot from the PGN beside it, gives the moves and
-// weights of a count over the games: for the start position and after 1.e4.
+// weights of a count over the games: for the start position, after 1.e4 and 1.d4, and in a
+// position where castling (written e1h1 in the file) is among the book moves.
 TEST(PolyglotBookFixture, MatchesADirectCountOfThePgn) {
     const std::vector<OpeningOfGame> games = fixture_openings();
     ASSERT_EQ(games.size(), 60u);
     PolyglotBook book;
     ASSERT_TRUE(open_polyglot_book(book, QUILLON_TEST_DATA_DIR "/polyglot.bin"));
-    auto b = board_from_fen(START_FEN);
-    const auto start = direct_count(*b->pos, games, "");
-    EXPECT_EQ(start.size(), 2u); // 1.e4 and 1.d4
-    EXPECT_EQ(book_weights(book, *b->pos), start);
-    make_move(*b->pos, read_move(*b->pos, "e4"));
-    const auto after_e4 = direct_count(*b->pos, games, "e4");
-    EXPECT_GE(after_e4.size(), 3u);
-    EXPECT_EQ(book_weights(book, *b->pos), after_e4);
+    const std::vector<std::vector<std::string>> prefixes = {
+        {}, {"e4"}, {"d4"}, {"e4", "e5", "Nf3", "Nc6", "Bb5", "Nf6"}};
+    for (const std::vector<std::string>& prefix : prefixes) {
+        auto b = board_from_fen(START_FEN);
+        for (const std::string& san : prefix)
+            make_move(*b->pos, read_move(*b->pos, san.c_str()));
+        const auto counted = direct_count(*b->pos, games, prefix);
+        EXPECT_FALSE(counted.empty()) << prefix.size();
+        EXPECT_EQ(book_weights(book, *b->pos), counted) << prefix.size();
+        if (prefix.size() == 6) {
+            EXPECT_EQ(counted.count("e1g1"), 1u);
+        }
+    }
     close_polyglot_book(book);
 }
 
@@ -300,7 +319,7 @@ TEST_F(PolyglotFile, FixtureBookIsWhatPolyglotMakes) {
         PolyglotBook book;
         ASSERT_TRUE(open_polyglot_book(book, out.c_str()));
         auto b = board_from_fen(START_FEN);
-        EXPECT_EQ(book_weights(book, *b->pos), direct_count(*b->pos, fixture_openings(), ""));
+        EXPECT_EQ(book_weights(book, *b->pos), direct_count(*b->pos, fixture_openings(), {}));
         close_polyglot_book(book);
     }
 }
