@@ -30,6 +30,7 @@ const HelpLine console_help[] = {
     {"best", "best N", "analyse the N best moves at once"},
     {"book", "book", "the opening book's suggestion for the position"},
     {"book", "book on|off", "play from the opening book or not"},
+    {"bk", "bk", "the opening book's moves for the position, with their shares"},
     {"name", "name NAME", "the opponent's name"},
     {"rating", "rating OWN OPP", "the engine's and the opponent's ratings"},
     {"draw", "draw", "offer the engine a draw"},

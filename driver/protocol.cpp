@@ -46,6 +46,7 @@ static const Command commands[] = {
     {"book", 1, 1, book_command},
     {"book", 2, 2, book_switch_command},
     {"book", 3, ANY_WORDS, book_state_command},
+    {"bk", 1, ANY_WORDS, bk_command},
     {"post", 1, ANY_WORDS, post_command},
     {"nopost", 1, ANY_WORDS, nopost_command},
     {"time", 2, 2, time_command},

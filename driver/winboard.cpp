@@ -287,6 +287,26 @@ void book_command(Engine& engine, const CommandWords&, const char*) {
     fflush(stdout);
 }
 
+void bk_command(Engine& engine, const CommandWords&, const char*) {
+    BookMoveInfo moves[MAX_MOVES];
+    const int n = list_book_moves(engine, moves);
+    if (!book_is_open())
+        options.book_enabled = 0;
+    if (n == 0) {
+        printf("\tNo book move\n");
+    } else {
+        uint64_t total = 0;
+        for (int k = 0; k < n; k++)
+            total += moves[k].weight;
+        printf("\tMove       Prop   Played\n");
+        for (int k = 0; k < n; k++)
+            printf("\t%-7s %6.2f%%  %7u\n", move_to_san(engine.pos, moves[k].move),
+                   100.0 * double(moves[k].weight) / double(total), moves[k].played);
+    }
+    printf("\n");
+    fflush(stdout);
+}
+
 void book_switch_command(Engine&, const CommandWords& words, const char*) {
     const char* state = words.word[1];
     if (!strcmp(state, "on"))

@@ -37,6 +37,10 @@ void display_command(Engine& engine, const CommandWords& words, const char* line
 void hard_command(Engine& engine, const CommandWords& words, const char* line);
 void easy_command(Engine& engine, const CommandWords& words, const char* line);
 void book_command(Engine& engine, const CommandWords& words, const char* line);
+// "bk" (the interface's Book menu): the book moves of the position with their shares of the
+// choice and what the book counted for them, each line starting with a tab, then an empty line;
+// "\tNo book move" when there is none.
+void bk_command(Engine& engine, const CommandWords& words, const char* line);
 void book_switch_command(Engine& engine, const CommandWords& words, const char* line);
 void book_state_command(Engine& engine, const CommandWords& words, const char* line);
 void post_command(Engine& engine, const CommandWords& words, const char* line);

@@ -686,16 +686,16 @@ TEST_F(WinboardSessionTest, RemoveTakesBackTheLastTwoMoves) {
 // matter of course, and may be ignored, are taken silently.
 TEST_F(WinboardSessionTest, UnknownCommandsGetTheErrorReply) {
     start_winboard();
-    for (const char* line : {"frobnicate 1 2", "bk", "variant suicide", "nps 1000", "Nf3"})
+    for (const char* line : {"frobnicate 1 2", "variant suicide", "nps 1000", "Nf3", "help"})
         send(line);
     std::vector<std::string> lines = until_pong(1);
-    for (const char* line : {"frobnicate 1 2", "bk", "variant suicide", "nps 1000", "Nf3"})
+    for (const char* line : {"frobnicate 1 2", "variant suicide", "nps 1000", "Nf3", "help"})
         EXPECT_TRUE(contains(lines, std::string("Error (unknown command): ") + line))
             << line << "\n"
             << engine.out;
     for (const char* line :
          {"random", "computer", "accepted ping", "rejected colors", "name fairymax", "ics -",
-          "hint", "remove", "time", "easy", "hard", "post", "nopost"})
+          "hint", "remove", "time", "easy", "hard", "post", "nopost", "bk"})
         send(line);
     lines = until_pong(2);
     EXPECT_FALSE(any_line_starts(lines, "Error")) << engine.out;
