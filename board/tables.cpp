@@ -240,20 +240,23 @@ static void init_leaper_attacks() {
 
 // Attacks from position p of a line of the given squares (in line order) for each occupancy
 // index; bit k of the index is square k of the line, bits at or past the line's end are ignored.
+// Each direction ends at its first occupied square, or at the line's end: the nearest index bit
+// on either side picks one of the prefixes of squares gathered outward from p.
 static void fill_line_attacks(Bitboard attacks[128], uint8_t mobility[128], const int* line,
                               int length, int p, int mobility_weight) {
+    Bitboard reach_up[8] = {}, reach_down[8] = {}; // squares p+1..k, and k..p-1
+    for (int k = p + 1; k < length; k++)
+        reach_up[k] = reach_up[k - 1] | square_bit[line[k]];
+    for (int k = p - 1; k >= 0; k--)
+        reach_down[k] = reach_down[k + 1] | square_bit[line[k]];
+    // The line's last square (index bit 7, never present) ends the way up whatever it holds.
+    const int above = ((1 << (length < 7 ? length : 7)) - 1) & ~((2 << p) - 1);
+    const int below = (1 << p) - 1;
     for (int index = 0; index < 128; index++) {
-        Bitboard b = 0;
-        for (int k = p + 1; k < length; k++) {
-            b |= square_bit[line[k]];
-            if (k < 7 && (index >> k) & 1)
-                break;
-        }
-        for (int k = p - 1; k >= 0; k--) {
-            b |= square_bit[line[k]];
-            if ((index >> k) & 1)
-                break;
-        }
+        int up_blockers = index & above, down_blockers = index & below;
+        int up_end = up_blockers ? __builtin_ctz(up_blockers) : length - 1;
+        int down_end = down_blockers ? 31 - __builtin_clz(down_blockers) : 0;
+        Bitboard b = reach_up[up_end] | reach_down[down_end];
         attacks[index] = b;
         mobility[index] = uint8_t(mobility_weight * bit_count(b));
     }
@@ -375,45 +378,37 @@ static void init_rank_neighbours() {
     }
 }
 
-// Flags of the pawn wings for the white and black file sets (bit f = file f holds a pawn).
-static int wing_flags(int w, int b) {
-    int flags = 0;
-    if (w && b) {
-        int low_w = __builtin_ctz(w), low_b = __builtin_ctz(b);
-        int high_w = 31 - __builtin_clz(w), high_b = 31 - __builtin_clz(b);
-        if (low_w + 1 < low_b)
-            flags |= 1;
-        if (low_b + 1 < low_w)
-            flags |= 16;
-        if (high_b < high_w - 1)
-            flags |= 2;
-        if (high_w < high_b - 1)
-            flags |= 32;
-    }
-    int both = w | b;
+// Flags of the pawn wings for every pair of file sets (bit f = file f holds a pawn). The tests
+// are written without branches, on what each set's files give (lowest and highest file, files
+// taken among a-c and among f-h), so that each row of 256 black sets is one straight loop.
+static void init_pawn_wing_flags() {
     constexpr int queen_wing = 7, king_wing = 224; // files a-c, files f-h
     constexpr int c_and_d = 4 | 8, e_and_f = 16 | 32;
-    if ((both & c_and_d) != c_and_d && (w & queen_wing) && (b & queen_wing)) {
-        int nw = __builtin_popcount(w & queen_wing), nb = __builtin_popcount(b & queen_wing);
-        if (!(flags & 1) && nb < nw)
-            flags |= 4;
-        if (!(flags & 16) && nw < nb)
-            flags |= 64;
+    int low[256], high[256], queen[256], king[256];
+    for (int x = 0; x < 256; x++) {
+        low[x] = x ? __builtin_ctz(x) : 0;
+        high[x] = x ? 31 - __builtin_clz(x) : 0;
+        queen[x] = __builtin_popcount(x & queen_wing);
+        king[x] = __builtin_popcount(x & king_wing);
     }
-    if ((both & e_and_f) != e_and_f && (w & king_wing) && (b & king_wing)) {
-        int nw = __builtin_popcount(w & king_wing), nb = __builtin_popcount(b & king_wing);
-        if (!(flags & 2) && nb < nw)
-            flags |= 8;
-        if (!(flags & 32) && nw < nb)
-            flags |= 128;
+    for (int w = 0; w < 256; w++) {
+        for (int b = 0; b < 256; b++) {
+            const int both_sides = (w != 0) & (b != 0);
+            const int f1 = both_sides & (low[w] + 1 < low[b]);
+            const int f16 = both_sides & (low[b] + 1 < low[w]);
+            const int f2 = both_sides & (high[b] < high[w] - 1);
+            const int f32 = both_sides & (high[w] < high[b] - 1);
+            const int both = w | b;
+            const int queen_open = ((both & c_and_d) != c_and_d) & (queen[w] != 0) & (queen[b] != 0);
+            const int king_open = ((both & e_and_f) != e_and_f) & (king[w] != 0) & (king[b] != 0);
+            const int f4 = queen_open & !f1 & (queen[b] < queen[w]);
+            const int f64 = queen_open & !f16 & (queen[w] < queen[b]);
+            const int f8 = king_open & !f2 & (king[b] < king[w]);
+            const int f128 = king_open & !f32 & (king[w] < king[b]);
+            pawn_wing_flags[w][b] = uint8_t(f1 | f2 << 1 | f4 << 2 | f8 << 3 | f16 << 4 |
+                                            f32 << 5 | f64 << 6 | f128 << 7);
+        }
     }
-    return flags;
-}
-
-static void init_pawn_wing_flags() {
-    for (int w = 0; w < 256; w++)
-        for (int b = 0; b < 256; b++)
-            pawn_wing_flags[w][b] = uint8_t(wing_flags(w, b));
 }
 
 static void init_single_masks() {

@@ -72,13 +72,15 @@ void allocate_pawn_cache(size_t bytes) {
         size *= 2;
     pawn_cache.entries = static_cast<PawnHashEntry*>(alloc_or_die(size * sizeof(PawnHashEntry)));
     pawn_cache.size = size;
+    pawn_cache.written = false;
     for (int phase = 0; phase < 4; phase++)
         pawn_phase_key[phase] = random64();
 }
 
 void clear_pawn_cache() {
-    if (pawn_cache.entries)
+    if (pawn_cache.entries && pawn_cache.written)
         memset(pawn_cache.entries, 0, pawn_cache.size * sizeof(PawnHashEntry));
+    pawn_cache.written = false;
 }
 
 int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry) {
@@ -209,6 +211,7 @@ const PawnHashEntry* probe_pawn_structure(const Position& pos, int phase) {
     entry.key_low = low;
     entry.key_high = high;
     entry.score = int16_t(white - black);
+    pawn_cache.written = true;
     return &entry;
 }
 

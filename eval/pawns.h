@@ -23,6 +23,7 @@ static_assert(sizeof(PawnHashEntry) == 30, "pawn cache entries are 30 bytes");
 struct PawnHashTable {
     PawnHashEntry* entries;
     uint32_t size;
+    bool written; // an entry was stored since the cache was allocated or last zeroed
 };
 // Written by allocate_pawn_cache and clear_pawn_cache, filled by the evaluation.
 extern PawnHashTable pawn_cache;
@@ -32,7 +33,7 @@ extern uint64_t pawn_phase_key[4];
 // Replaces the cache with one of the largest power of two of entries that fits in bytes (at
 // least one entry), zeroed, and draws the four phase keys. Fatal when memory runs out.
 void allocate_pawn_cache(size_t bytes);
-// Zeroes every entry; the keys stay.
+// Zeroes every entry (nothing to do when none was stored since the last time); the keys stay.
 void clear_pawn_cache();
 
 // The cache entry for the position's pawns in this phase and for the root side of the

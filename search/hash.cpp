@@ -123,6 +123,7 @@ void store_hash(Engine& engine, Move move, int depth, int ply, int score, int bo
     slot->score = int16_t(score);
     slot->flags = uint16_t((mate_threat & 1) | bound * 2 | depth * 8 | age * 8192);
     hash_table.used_count[age]++;
+    hash_table.written = true;
 }
 
 HashSplit split_hash_memory(int64_t total_bytes) {
@@ -155,13 +156,16 @@ void resize_hash(uint32_t entry_count) {
         static_cast<HashEntry*>(alloc_or_die(size_t(entry_count) * HASH_ENTRY_BYTES));
     hash_table.entry_count = entry_count;
     hash_table.bucket_mask = entry_count / 2 - 1;
-    clear_hash();
+    // alloc_or_die hands the block out zeroed.
+    hash_table.written = false;
+    reset_hash_statistics();
 }
 
 void clear_hash() {
-    if (hash_table.entries)
+    if (hash_table.entries && hash_table.written)
         memset(static_cast<void*>(hash_table.entries), 0,
                size_t(hash_table.entry_count) * HASH_ENTRY_BYTES);
+    hash_table.written = false;
     reset_hash_statistics();
 }
 

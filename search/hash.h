@@ -62,6 +62,9 @@ struct TranspositionTable {
     uint32_t probe_count;
     uint32_t hit_count;            // probes that found an entry deep enough
     int32_t used_count[HASH_AGES]; // entries per age written this search, net of overwrites
+    // Set by every store: while it is clear the whole table is still zero, as the system handed
+    // it out, and emptying it again would only touch every page for nothing.
+    bool written;
 };
 
 // Written by resize_hash and clear_hash, filled by the search.
@@ -88,9 +91,11 @@ void store_hash(Engine& engine, Move move, int depth, int ply, int score, int bo
 // them in hash_split; allocates nothing.
 HashSplit split_hash_memory(int64_t total_bytes);
 // Replaces the table by an empty one of entry_count entries (rounded down to a power of two, at
-// least one bucket); fatal "malloc: ran out of memory" when it cannot be allocated.
+// least one bucket), in memory that comes zeroed and is not cleared again; fatal "malloc: ran out
+// of memory" when it cannot be allocated.
 void resize_hash(uint32_t entry_count);
-// Empties every entry and zeroes the probe, hit and used counts.
+// Empties every entry and zeroes the probe, hit and used counts; a table nothing was stored in
+// since it was last emptied is left as it is.
 void clear_hash();
 // Zeroes the probe, hit and used counts at the start of a search.
 void reset_hash_statistics();

@@ -232,6 +232,26 @@ TEST_F(HashTest, UsedCountsFollowWritesOfTheCurrentAge) {
     EXPECT_FALSE(entry_used(hash_table.entries[2 * 3]));
 }
 
+// Clearing skips a table nothing was stored in since it was last emptied; every store after a
+// clear must make the next clear empty the table again, and a new table starts empty.
+TEST_F(HashTest, EveryClearAfterAStoreEmptiesTheTable) {
+    int alpha = 0;
+    for (uint64_t key : {KEY_A, KEY_B}) {
+        store(key, MOVE_1, 12, 0, 5, BOUND_EXACT);
+        ASSERT_EQ(probe(key, 12, 0, alpha, 10), HASH_CUTOFF);
+        clear_hash();
+        clear_hash(); // a second clear with nothing stored in between keeps it empty
+        EXPECT_EQ(probe(key, 12, 0, alpha, 10), HASH_CONTINUE);
+        for (uint32_t i = 0; i < hash_table.entry_count; i++)
+            EXPECT_FALSE(entry_used(hash_table.entries[i])) << i;
+    }
+    store(KEY_C, MOVE_1, 12, 0, 5, BOUND_EXACT);
+    resize_hash(16);
+    EXPECT_EQ(probe(KEY_C, 12, 0, alpha, 10), HASH_CONTINUE);
+    for (uint32_t i = 0; i < hash_table.entry_count; i++)
+        EXPECT_FALSE(entry_used(hash_table.entries[i])) << i;
+}
+
 TEST(HashAge, CyclesFromSevenBackToOne) {
     search.tt_age = 6;
     advance_hash_age();

@@ -196,7 +196,8 @@ TEST(SetLevel, RowsTakeEffectAtOnce) {
     for (const Case& c : cases) {
         // Something in both caches that the level change must wipe.
         store_hash(*engine, 0x123, 12, 0, 0, BOUND_EXACT);
-        pawn_cache.entries[0].key_low = 77;
+        const PawnHashEntry* cached = probe_pawn_structure(engine->pos, 0);
+        ASSERT_NE(cached->key_low | cached->key_high, 0u);
         testing::internal::CaptureStdout();
         set_level(*engine, c.level);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -216,7 +217,7 @@ TEST(SetLevel, RowsTakeEffectAtOnce) {
         EXPECT_EQ(engine->pos.material[BLACK_SIDE], material) << c.level;
         int alpha = 0;
         EXPECT_EQ(probe_hash(*engine, 12, 0, alpha, 10), HASH_CONTINUE) << c.level;
-        EXPECT_EQ(pawn_cache.entries[0].key_low, 0u) << c.level;
+        EXPECT_EQ(cached->key_low | cached->key_high, 0u) << c.level;
     }
     // Out of range: both lines and nothing else changes.
     set_level(*engine, 3);
