@@ -3,14 +3,39 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 
-.PHONY: run release test test-release test-sanitize test-slow clean
+.PHONY: run release pgo portable test test-release test-sanitize test-slow clean
 
 release:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
 	$(CMAKE) --build build -j $(JOBS)
 
-run: release
-	./build/quillon
+# The engine that `make run` starts is the profile-guided build: the programs are built once to
+# record a profile, trained on the bench (depth 7) and on perft, and built again from what they
+# recorded. Training and the second build are done again only when a source has changed.
+PGO_SOURCES := CMakeLists.txt $(wildcard board/*.cpp board/*.h eval/*.cpp eval/*.h search/*.cpp \
+	search/*.h book/*.cpp book/*.h testsuite/*.cpp testsuite/*.h driver/*.cpp driver/*.h \
+	tools/*.cpp tools/*.h)
+
+build-pgo/trained: $(PGO_SOURCES)
+	rm -rf build-pgo/profile build-pgo/trained
+	$(CMAKE) -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DQUILLON_PGO=GENERATE
+	$(CMAKE) --build build-pgo -j $(JOBS) --target quillon qtool
+	./build-pgo/qtool bench 7 > /dev/null
+	./build-pgo/qtool perft 5 > /dev/null
+	./build-pgo/qtool perft 4 "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" > /dev/null
+	$(CMAKE) -S . -B build-pgo -DQUILLON_PGO=USE
+	$(CMAKE) --build build-pgo -j $(JOBS) --target quillon qtool
+	touch $@
+
+pgo: build-pgo/trained
+
+run: pgo
+	./build-pgo/quillon
+
+# For processors without the POPCNT instruction: build-portable/quillon runs on every x86-64.
+portable:
+	$(CMAKE) -S . -B build-portable -DCMAKE_BUILD_TYPE=Release -DQUILLON_PORTABLE=ON
+	$(CMAKE) --build build-portable -j $(JOBS) --target quillon qtool
 
 test: test-release test-sanitize
 
@@ -27,4 +52,4 @@ test-slow: release
 	cd build && ctest --output-on-failure -j $(JOBS) -R Slow
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-pgo build-portable

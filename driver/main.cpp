@@ -24,6 +24,17 @@
 #include "testsuite/testsuite.h"
 
 int main(int argc, char** argv) {
+#if defined(__POPCNT__) && (defined(__x86_64__) || defined(__i386__))
+    // Built for the processor that built it: on one without the bit-count instruction the first
+    // evaluation would die of an illegal instruction.
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("popcnt")) {
+        fputs("This build of Quillon needs a processor with the POPCNT instruction; "
+              "build the portable one (make portable)\n",
+              stderr);
+        return 1;
+    }
+#endif
     if (argc >= 2 && strcmp(argv[1], "bench") == 0)
         return bench_mode(argc - 2, argv + 2);
     reset_options();
