@@ -23,18 +23,35 @@
 #include "search/tbprobe.h"
 #include "testsuite/testsuite.h"
 
-int main(int argc, char** argv) {
-#if defined(__POPCNT__) && (defined(__x86_64__) || defined(__i386__))
-    // Built for the processor that built it: on one without the bit-count instruction the first
-    // evaluation would die of an illegal instruction.
+// A build for the processor that built it uses its bit-count and bit-scan instructions: on one
+// without them the first move generation would die of an illegal instruction or, for LZCNT,
+// which older processors read as another instruction, count wrong.
+static bool processor_runs_this_build() {
+#if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    if (!__builtin_cpu_supports("popcnt")) {
-        fputs("This build of Quillon needs a processor with the POPCNT instruction; "
-              "build the portable one (make portable)\n",
+#ifdef __POPCNT__
+    if (!__builtin_cpu_supports("popcnt"))
+        return false;
+#endif
+#ifdef __BMI__
+    if (!__builtin_cpu_supports("bmi"))
+        return false;
+#endif
+#ifdef __LZCNT__
+    if (!__builtin_cpu_supports("lzcnt"))
+        return false;
+#endif
+#endif
+    return true;
+}
+
+int main(int argc, char** argv) {
+    if (!processor_runs_this_build()) {
+        fputs("This build of Quillon needs the processor's bit instructions it was built with "
+              "(POPCNT, BMI1, LZCNT); build the portable one (make portable)\n",
               stderr);
         return 1;
     }
-#endif
     if (argc >= 2 && strcmp(argv[1], "bench") == 0)
         return bench_mode(argc - 2, argv + 2);
     reset_options();
