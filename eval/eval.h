@@ -42,6 +42,10 @@ void prepare_evaluation(int root_side);
 // Game phase 0 (opening) to 3 (endgame) from the material left.
 int game_phase(const Position& pos);
 
+// Starts loading the pawn-cache entry evaluate will look at for this position, so that an
+// evaluation soon after does not wait for memory.
+void prefetch_pawn_structure(const Position& pos);
+
 // Score in centipawns for the side to move; returns alpha or beta itself when the cheap first
 // estimate already lies more than the lazy margin outside the window. Never allocates.
 int evaluate(Position& pos, int alpha, int beta);

@@ -197,11 +197,22 @@ int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry) 
     return score;
 }
 
-const PawnHashEntry* probe_pawn_structure(const Position& pos, int phase) {
+// The entry's key: the pawn key of the phase; the eight-pawn term depends on the root side, so
+// each root side has its own entries.
+static inline uint64_t pawn_entry_key(const Position& pos, int phase) {
     uint64_t k = current_pawn_key(pos) ^ pawn_phase_key[phase];
-    // The eight-pawn term depends on the root side, so each root side has its own entries.
     if (eval_settings.root_side == BLACK_SIDE)
         k ^= PAWN_ROOT_BLACK_KEY;
+    return k;
+}
+
+void prefetch_pawn_structure(const Position& pos) {
+    const uint64_t k = pawn_entry_key(pos, game_phase(pos));
+    __builtin_prefetch(pawn_cache.entries + (uint32_t(k) & (pawn_cache.size - 1)));
+}
+
+const PawnHashEntry* probe_pawn_structure(const Position& pos, int phase) {
+    const uint64_t k = pawn_entry_key(pos, phase);
     uint32_t low = uint32_t(k), high = uint32_t(k >> 32);
     PawnHashEntry& entry = pawn_cache.entries[low & (pawn_cache.size - 1)];
     if (entry.key_low == low && entry.key_high == high)

@@ -181,6 +181,12 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
     for (Move m = first_move(engine, ply); m; m = next_move(engine, ply)) {
         int single_reply = engine.single_reply;
         make_move(pos, m);
+        // Children this deep are searched by alpha_beta, which probes the table first; the
+        // others mostly by quiesce, which evaluates first.
+        if (depth >= 2 * ONE_PLY)
+            prefetch_hash(current_key(pos));
+        else
+            prefetch_pawn_structure(pos);
         if (in_check(pos, side)) {
             unmake_move(pos, m);
             continue;

@@ -83,6 +83,11 @@ extern HashSplit hash_split;
 // absent) and mate_threat[ply + 1] (the entry's flag, 0 when absent). On HASH_CUTOFF the score to
 // return is in alpha, as a mate distance from ply for exact mate scores.
 int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta);
+// Starts loading the bucket of a position whose probe comes soon, so that the probe does not wait
+// for memory.
+inline void prefetch_hash(uint64_t key) {
+    __builtin_prefetch(hash_table.entries + 2 * (uint32_t(key) & hash_table.bucket_mask));
+}
 // Stores the result of a search of depth units at ply with mate_threat[ply + 1] as the position's
 // threat flag; a 0 move keeps the move already stored for the position.
 void store_hash(Engine& engine, Move move, int depth, int ply, int score, int bound);

@@ -231,18 +231,35 @@ Move next_move(Engine& engine, int ply) {
     }
 }
 
+// A selection sort that takes the lowest key to the back: at each end p the lowest key of [0, p]
+// goes to p, the key at p itself when it is one of the lowest, otherwise the first-found of
+// them, whose place the move from p takes. The order of equal keys follows from that and is
+// kept exactly. The lowest key is found once for each run of equal keys: while keys equal to it
+// are left in [0, p] it stays the lowest, and since the move from p that took the last one's
+// place is higher, the next one stands after it.
 void sort_by_keys(Move* moves, int32_t* keys, int n) {
+    int32_t low = 0;
+    int left = 0, scan = 0; // keys equal to low left in [0, p]; none before scan
     for (int p = n - 1; p > 0; p--) {
-        int candidate = p;
-        for (int i = 0; i < p; i++)
-            if (keys[i] < keys[candidate])
-                candidate = i;
-        if (candidate != p) {
-            Move m = moves[candidate];
-            moves[candidate] = moves[p];
-            moves[p] = m;
-            keys[candidate] = keys[p];
+        if (left == 0) {
+            low = keys[p];
+            for (int i = 0; i < p; i++)
+                low = keys[i] < low ? keys[i] : low;
+            for (int i = 0; i <= p; i++)
+                left += keys[i] == low;
+            scan = 0;
         }
+        left--;
+        if (keys[p] == low)
+            continue;
+        int c = scan;
+        while (keys[c] != low)
+            c++;
+        Move m = moves[c];
+        moves[c] = moves[p];
+        moves[p] = m;
+        keys[c] = keys[p];
+        scan = c + 1;
     }
 }
 

@@ -160,6 +160,7 @@ int quiesce(Engine& engine, int ply, int alpha, int beta) {
     for (int i = 0; i < kept; i++) {
         Move m = list[i];
         make_move(pos, m);
+        prefetch_pawn_structure(pos);
         st.extension_flags[0]++;
         int v = -quiesce(engine, ply + 1, -beta, -alpha);
         st.extension_flags[0]--;

@@ -39,6 +39,39 @@ TEST(SortByKeys, HighestFirstAndFirstFoundLowestLast) {
         EXPECT_EQ(moves[i], expected[i]) << "slot " << i;
 }
 
+// The order of equal keys decides which of two equally scored moves the search tries first, so it
+// must be exactly the one of the plain selection sort that takes the first-found lowest key to
+// the back of the unsorted part: checked on lists with runs of equal keys, the usual case for
+// quiet moves without history, and with all keys distinct.
+TEST(SortByKeys, EqualKeysKeepTheSelectionSortOrder) {
+    auto selection_sort = [](std::vector<Move>& moves, std::vector<int32_t> keys) {
+        for (int p = int(moves.size()) - 1; p > 0; p--) {
+            int low = p;
+            for (int i = 0; i < p; i++)
+                if (keys[i] < keys[low])
+                    low = i;
+            std::swap(moves[low], moves[p]);
+            std::swap(keys[low], keys[p]);
+        }
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int list = 0; list < 3000; list++) {
+        const int n = int(next() % 60);
+        const uint32_t spread = list % 3 == 0 ? 2 : list % 3 == 1 ? 6 : 100000;
+        std::vector<Move> moves(n), expected;
+        std::vector<int32_t> keys(n);
+        for (int i = 0; i < n; i++) {
+            moves[i] = Move(i + 1);
+            keys[i] = int32_t(next() % spread) - int32_t(spread / 2);
+        }
+        expected = moves;
+        selection_sort(expected, keys);
+        sort_by_keys(moves.data(), keys.data(), n);
+        ASSERT_EQ(moves, expected) << "list " << list << " of " << n << " moves";
+    }
+}
+
 TEST(SortByKeys, ShortListsStayAsTheyAre) {
     Move one[] = {7};
     int32_t key[] = {-4};
