@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
 
 #include "core/settings.h"
 
@@ -79,6 +82,54 @@ void* alloc_or_die(size_t bytes) {
     if (!block)
         fatal_error("malloc: ran out of memory");
     return block;
+}
+
+#if defined(__unix__)
+static constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
+
+static size_t huge_page_span(size_t bytes) {
+    return (bytes + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+}
+#endif
+
+void* alloc_table_or_die(size_t bytes) {
+#if defined(__unix__)
+    if (bytes >= HUGE_PAGE_BYTES) {
+        // One huge page more than needed, then the ends cut off so that the table starts on a
+        // huge-page boundary.
+        const size_t span = huge_page_span(bytes);
+        if (span < bytes || span + HUGE_PAGE_BYTES < span)
+            fatal_error("malloc: ran out of memory");
+        void* mapped = mmap(nullptr, span + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            fatal_error("malloc: ran out of memory");
+        const uintptr_t base = uintptr_t(mapped);
+        const uintptr_t start = (base + HUGE_PAGE_BYTES - 1) & ~uintptr_t(HUGE_PAGE_BYTES - 1);
+        if (start > base)
+            munmap(mapped, start - base);
+        const uintptr_t end = base + span + HUGE_PAGE_BYTES;
+        if (end > start + span)
+            munmap(reinterpret_cast<void*>(start + span), end - (start + span));
+#ifdef MADV_HUGEPAGE
+        madvise(reinterpret_cast<void*>(start), span, MADV_HUGEPAGE);
+#endif
+        return reinterpret_cast<void*>(start);
+    }
+#endif
+    return alloc_or_die(bytes);
+}
+
+void release_table(void* block, size_t bytes) {
+    if (!block)
+        return;
+#if defined(__unix__)
+    if (bytes >= HUGE_PAGE_BYTES) {
+        munmap(block, huge_page_span(bytes));
+        return;
+    }
+#endif
+    release(block);
 }
 
 char* copy_text_or_die(const char* text) {

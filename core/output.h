@@ -28,6 +28,13 @@ void* alloc_or_die(size_t bytes);
 char* copy_text_or_die(const char* text);
 // Frees what alloc_or_die and copy_text_or_die gave; null is allowed.
 void release(void* block);
+// Zeroed memory for a large table probed at random (the hash table, the pawn cache), or the fatal
+// "malloc: ran out of memory". From 2 MB up it comes straight from the system, which zeroes it,
+// aligned to 2 MB and marked for huge pages where the system has them: a probe then seldom
+// misses the address cache as well as the data cache.
+void* alloc_table_or_die(size_t bytes);
+// Frees what alloc_table_or_die gave for the same number of bytes; null is allowed.
+void release_table(void* block, size_t bytes);
 
 // Bytes as "%dM", "%dK" or "%d" (truncated) into buffer; returns buffer.
 char* size_text(char* buffer, int64_t bytes);

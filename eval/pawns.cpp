@@ -65,12 +65,14 @@ static bool holds_pawn(const Position& pos, int s) {
 }
 
 void allocate_pawn_cache(size_t bytes) {
-    release(pawn_cache.entries);
+    release_table(pawn_cache.entries, size_t(pawn_cache.size) * sizeof(PawnHashEntry));
+    pawn_cache.entries = nullptr;
     size_t wanted = bytes / sizeof(PawnHashEntry);
     uint32_t size = 1;
     while (size <= 0x40000000u && size * 2 <= wanted)
         size *= 2;
-    pawn_cache.entries = static_cast<PawnHashEntry*>(alloc_or_die(size * sizeof(PawnHashEntry)));
+    pawn_cache.entries =
+        static_cast<PawnHashEntry*>(alloc_table_or_die(size_t(size) * sizeof(PawnHashEntry)));
     pawn_cache.size = size;
     pawn_cache.written = false;
     for (int phase = 0; phase < 4; phase++)

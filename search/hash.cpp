@@ -150,13 +150,13 @@ void resize_hash(uint32_t entry_count) {
     entry_count = power_of_two_floor(entry_count);
     if (entry_count < 2)
         entry_count = 2;
-    release(hash_table.entries);
+    release_table(hash_table.entries, size_t(hash_table.entry_count) * HASH_ENTRY_BYTES);
     hash_table.entries = nullptr;
     hash_table.entries =
-        static_cast<HashEntry*>(alloc_or_die(size_t(entry_count) * HASH_ENTRY_BYTES));
+        static_cast<HashEntry*>(alloc_table_or_die(size_t(entry_count) * HASH_ENTRY_BYTES));
     hash_table.entry_count = entry_count;
     hash_table.bucket_mask = entry_count / 2 - 1;
-    // alloc_or_die hands the block out zeroed.
+    // alloc_table_or_die hands the block out zeroed.
     hash_table.written = false;
     reset_hash_statistics();
 }

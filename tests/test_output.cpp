@@ -128,6 +128,34 @@ TEST(OutputMemory, CopyTextMakesAnIndependentCopy) {
     release(nullptr);
 }
 
+// Tables from 2 MB up come from the system in huge-page spans: each must be zeroed and usable to
+// its last byte, start on a 2 MB boundary, and go back whole, so that the next one of another
+// size (the "Hash" option) is again zeroed.
+TEST(OutputMemory, TablesAreZeroedUsableToTheEndAndReleased) {
+    const size_t two_mb = size_t(2) << 20;
+    const size_t sizes[] = {64, two_mb - 1, two_mb, two_mb + 1, 5 * two_mb + 30, 3 * two_mb};
+    for (int round = 0; round < 2; round++) {
+        for (size_t bytes : sizes) {
+            unsigned char* block = static_cast<unsigned char*>(alloc_table_or_die(bytes));
+            ASSERT_NE(block, nullptr);
+            if (bytes >= two_mb) {
+                EXPECT_EQ(uintptr_t(block) % two_mb, 0u) << bytes;
+            }
+            bool zero = true;
+            for (size_t i = 0; i < bytes; i += 4093)
+                zero = zero && block[i] == 0;
+            EXPECT_TRUE(zero && block[bytes - 1] == 0) << bytes;
+            memset(block, 0x5a, bytes);
+            release_table(block, bytes);
+        }
+    }
+    release_table(nullptr, two_mb);
+    reset_options();
+    testing::internal::CaptureStdout();
+    EXPECT_EXIT(alloc_table_or_die(size_t(1) << 62), ::testing::ExitedWithCode(1), "");
+    testing::internal::GetCapturedStdout();
+}
+
 // Under AddressSanitizer an impossible allocation must come back as null, as it does in the
 // release build, so that the engine's own answer to it can be tested.
 extern "C" const char* __asan_default_options() {
