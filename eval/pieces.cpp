@@ -224,55 +224,55 @@ int king_terms(const Position& pos, int phase) {
     return score + king_pattern_terms(pos, WHITE_SIDE) - king_pattern_terms(pos, BLACK_SIDE);
 }
 
+// The set of files (bit f = file f) holding a piece of b.
+static int files_of(Bitboard b) {
+    b |= b >> 32;
+    b |= b >> 16;
+    b |= b >> 8;
+    return int(b & 0xff);
+}
+
+// Colour c's pawns on its own rank r (0 = its first rank) as a set of files.
+static int pawns_on_relative_rank(const Position& pos, int c, int r) {
+    const int rank = c == WHITE_SIDE ? r : 7 - r;
+    return int((pos.pawns[c] >> (8 * rank)) & 0xff);
+}
+
 // Danger points of colour c's king: its square, an open centre, pawn storms on opposite wings
-// and the holes in its pawn shield.
+// and the holes in its pawn shield. The terms are counted over sets of files: the d- and
+// e-files, and the three files of the king's wing.
 static int king_danger_of(const Position& pos, int c) {
     const int them = 1 - c;
-    const int m = mirror_of(c);
     const int king = pos.king_square[c];
     const int own_file = file_of(king), enemy_file = file_of(pos.king_square[them]);
     int danger = king_shelter_base[c][king];
+    const int enemy_files = files_of(pos.pawns[them]);
 
     if ((own_file == 3 || own_file == 4) && (enemy_file <= 2 || enemy_file >= 5)) {
-        static const char centre_files[2] = {'d', 'e'};
-        for (char f : centre_files) {
-            if (!has_pawn(pos, c, sq(f, 2) ^ m)) {
-                danger += 4;
-                if (!has_pawn(pos, c, sq(f, 3) ^ m))
-                    danger += 4;
-            }
-            if ((pos.pawns[them] & file_mask[sq(f, 1)]) == 0)
-                danger += 8;
-        }
+        constexpr int centre = 8 | 16; // d and e
+        const int unmoved = pawns_on_relative_rank(pos, c, 1);
+        const int once_moved = pawns_on_relative_rank(pos, c, 2);
+        const int left_second = centre & ~unmoved;
+        danger += 4 * bit_count(left_second) + 4 * bit_count(left_second & ~once_moved) +
+                  8 * bit_count(centre & ~enemy_files);
     }
 
-    int wing = -1; // first file of the wing the king stands on, -1 in the centre
-    if (own_file <= 2)
-        wing = 0;
-    else if (own_file >= 5)
-        wing = 5;
-    if (wing >= 0 && (wing == 0 ? enemy_file >= 5 : enemy_file <= 2)) {
-        for (int f = wing; f < wing + 3; f++) {
-            if ((pos.pawns[them] & file_mask[f]) == 0)
-                danger += 4;
-            if ((pos.pawns[c] & file_mask[f]) == 0)
-                danger += 4;
-        }
-    }
+    // The three files of the wing the king stands on; none in the centre.
+    const int wing = own_file <= 2 ? 7 : own_file >= 5 ? 224 : 0;
+    if (!wing)
+        return danger;
+    const int own_files = files_of(pos.pawns[c]);
+    if (wing == 7 ? enemy_file >= 5 : enemy_file <= 2)
+        danger += 4 * bit_count(wing & ~enemy_files) + 4 * bit_count(wing & ~own_files);
 
-    if (wing >= 0 && relative_rank(c, king) <= 1) {
-        for (int f = wing; f < wing + 3; f++) {
-            bool middle = f == 1 || f == 6;
-            int second = make_square(f, 1) ^ m, third = make_square(f, 2) ^ m;
-            if (has_pawn(pos, c, second))
-                continue;
-            danger += 4;
-            if (has_pawn(pos, c, third))
-                continue;
-            danger += middle ? 8 : 4;
-            if ((pos.pawns[c] & file_mask[f]) == 0)
-                danger += middle ? 8 : 4;
-        }
+    if (relative_rank(c, king) <= 1) {
+        constexpr int middle = 2 | 64; // b and g count double
+        const int open_second = wing & ~pawns_on_relative_rank(pos, c, 1);
+        const int open_third = open_second & ~pawns_on_relative_rank(pos, c, 2);
+        const int open_file = open_third & ~own_files;
+        danger += 4 * bit_count(open_second) + 4 * bit_count(open_third) +
+                  4 * bit_count(open_third & middle) + 4 * bit_count(open_file) +
+                  4 * bit_count(open_file & middle);
     }
     return danger;
 }
