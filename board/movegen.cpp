@@ -410,40 +410,65 @@ static inline Bitboard pin_lines(const Position& pos, int us, int k) {
 // without making them: the king may go where no enemy piece attacks (with the king out of check no
 // line through its square is open, so its own square hides nothing), and any other piece may move
 // unless it is pinned and leaves the line of the pin. En passant, which takes a second piece off
-// the board, and every move of a side in check are made and tested.
-int filter_legal(Position& pos, Move* list, int n) {
-    const int us = pos.side_to_move;
-    const int k = pos.king_square[us];
-    const bool checked = in_check(pos, us);
-    const Bitboard lines = checked ? 0 : pin_lines(pos, us, k);
-    Bitboard tested = 0, pinned = 0; // origins already looked at, and those found pinned
+// the board, and every move of a side in check are made and tested. The pinned pieces are found
+// first, among the own pieces on the lines toward enemy sliders, so that the usual move, of a
+// piece that is neither the king nor pinned nor taking en passant, is kept at once.
+template <int Us> static int filter_legal_of(Position& pos, Move* list, int n, bool checked) {
+    const int k = pos.king_square[Us];
     int kept = 0;
+    if (checked) {
+        for (int i = 0; i < n; i++) {
+            const Move m = list[i];
+            make_move(pos, m);
+            const bool legal = !in_check(pos, Us);
+            unmake_move(pos, m);
+            list[kept] = m;
+            kept += legal;
+        }
+        return kept;
+    }
+    Bitboard pinned = 0;
+    for (Bitboard b = pin_lines(pos, Us, k) & pos.occupied_by[Us]; b;) {
+        const int p = pop_lowest(b);
+        if (pinned_on_king<Us>(pos, p, k))
+            pinned |= square_bit[p];
+    }
     for (int i = 0; i < n; i++) {
         const Move m = list[i];
         const int from = move_from(m), to = move_to(m);
         const int kind = piece_type(move_piece(m));
-        bool legal;
-        if (checked || (kind == PAWN && move_captured(m) && pos.board[to] == 0)) {
-            make_move(pos, m);
-            legal = !in_check(pos, us);
-            unmake_move(pos, m);
-        } else if (kind == KING) {
-            legal = !(us == 0 ? attacked_by_black(pos, to) : attacked_by_white(pos, to));
-        } else if (!(lines & square_bit[from])) {
-            legal = true;
-        } else {
-            if (!(tested & square_bit[from])) {
-                tested |= square_bit[from];
-                if (us == 0 ? pinned_on_white_king(pos, from, k)
-                            : pinned_on_black_king(pos, from, k))
-                    pinned |= square_bit[from];
+        bool legal = true;
+        if ((pinned & square_bit[from]) || kind == KING || (move_captured(m) && pos.board[to] == 0)) {
+            if (kind == PAWN && move_captured(m) && pos.board[to] == 0) {
+                make_move(pos, m);
+                legal = !in_check(pos, Us);
+                unmake_move(pos, m);
+            } else if (kind == KING) {
+                legal = !attacked_by<Us ^ 1>(pos, to);
+            } else {
+                legal = !(pinned & square_bit[from]) || direction[k][to] == direction[k][from];
             }
-            legal = !(pinned & square_bit[from]) || direction[k][to] == direction[k][from];
         }
-        if (legal)
-            list[kept++] = m;
+        // Written whatever the verdict: the slot is one already read.
+        list[kept] = m;
+        kept += legal;
     }
     return kept;
+}
+
+int filter_legal(Position& pos, Move* list, int n) {
+    const int us = pos.side_to_move;
+    const bool checked = in_check(pos, us);
+    return us == 0 ? filter_legal_of<0>(pos, list, n, checked)
+                   : filter_legal_of<1>(pos, list, n, checked);
+}
+
+int gen_legal(Position& pos, Move* list) {
+    const int us = pos.side_to_move;
+    if (in_check(pos, us))
+        return gen_evasions(pos, list);
+    const int n = gen_all(pos, list);
+    return us == 0 ? filter_legal_of<0>(pos, list, n, false) : filter_legal_of<1>(pos, list, n, false);
 }
 
 int count_legal_moves(Position& pos) {

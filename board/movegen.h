@@ -27,6 +27,9 @@ int gen_black_evasions(const Position& pos, Move* list);
 int gen_all(const Position& pos, Move* list);
 // Keeps, in order, the moves that do not leave the mover's king attacked; returns their count.
 int filter_legal(Position& pos, Move* list, int n);
+// The legal moves: the evasions when the side to move is in check, otherwise gen_all's moves
+// through filter_legal, in their order; returns their count.
+int gen_legal(Position& pos, Move* list);
 // Number of legal moves; 0 is mate or stalemate.
 int count_legal_moves(Position& pos);
 // Cheap plausibility test for a remembered move (hash, killer, book, protocol).

@@ -196,6 +196,14 @@ void check_generators(Position& pos) {
         const int ne = gen_evasions(pos, evasions);
         ASSERT_EQ(sorted(evasions, ne), sorted(all, legal)) << fen;
     }
+    // gen_legal: the evasions in check, otherwise the filtered list, both in their own order.
+    Move from_gen_legal[MAX_MOVES], expected[MAX_MOVES];
+    const int nl = gen_legal(pos, from_gen_legal);
+    const int ne = in_check(pos, us) ? gen_evasions(pos, expected)
+                                     : filter_legal(pos, expected, gen_all(pos, expected));
+    ASSERT_EQ(std::vector<Move>(from_gen_legal, from_gen_legal + nl),
+              std::vector<Move>(expected, expected + ne))
+        << fen;
 }
 
 TEST(MoveGen, ListsAreConsistentOverRandomGames) {

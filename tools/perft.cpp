@@ -1,7 +1,7 @@
 // Perft: the number of leaves of the legal move tree, counted with the engine's own generators,
 // make and unmake and attack tests. Every node takes its legal moves as the engine does: the
-// evasions when in check (legal by construction), otherwise all moves through filter_legal; the
-// last ply is counted in bulk from that list.
+// evasions when in check (legal by construction), otherwise all moves through filter_legal
+// (gen_legal); the last ply is counted in bulk from that list.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -22,16 +22,9 @@ static constexpr int MAX_PERFT_DEPTH = 20;
 static Position position;
 static GameHistory game;
 
-// The legal moves of the position into list; their number.
-static int legal_moves(Position& pos, Move* list) {
-    if (in_check(pos, pos.side_to_move))
-        return gen_evasions(pos, list);
-    return filter_legal(pos, list, gen_all(pos, list));
-}
-
 // Leaves below pos at depth >= 1; list has room for MAX_MOVES moves per remaining ply.
 static uint64_t perft_node(Position& pos, int depth, Move* list) {
-    const int n = legal_moves(pos, list);
+    const int n = gen_legal(pos, list);
     if (depth == 1)
         return uint64_t(n);
     uint64_t nodes = 0;
@@ -84,7 +77,7 @@ int qtool_divide(int argc, char** argv) {
     std::vector<Move> stack;
     Move root[MAX_MOVES];
     auto start = std::chrono::steady_clock::now();
-    const int n = legal_moves(position, root);
+    const int n = gen_legal(position, root);
     uint64_t total = 0;
     for (int i = 0; i < n; i++) {
         make_move(position, root[i]);
