@@ -1,36 +1,19 @@
 // Attack tests: every answer is computed from the bitboards and the rotated occupancies on demand.
 #include "board/attacks.h"
 
-// True when the king on k stands on s or next to it.
-static inline bool king_near(int k, int s) {
-    int dr = rank_of(k) - rank_of(s);
-    int df = file_of(k) - file_of(s);
-    return dr >= -1 && dr <= 1 && df >= -1 && df <= 1;
-}
-
+// Every kind is tested and the answers joined, with one branch at the end: most tests answer no,
+// and a chain of branches, one per kind, costs more than the look-ups it would skip. The king
+// counts on s itself as well as next to it.
 template <int By> bool attacked_by(const Position& pos, int s) {
-    if (king_near(pos.king_square[By], s))
-        return true;
-    if (knight_attacks[s] & pos.knights[By])
-        return true;
+    const Bitboard straight = pos.rooks[By] | pos.queens[By];
+    const Bitboard diagonal = pos.bishops[By] | pos.queens[By];
     // The pawns of By that attack s stand where a pawn of the other colour on s would attack.
-    if ((By == 0 ? black_pawn_attacks[s] : white_pawn_attacks[s]) & pos.pawns[By])
-        return true;
-    Bitboard straight = pos.rooks[By] | pos.queens[By];
-    if (straight) {
-        if (rank_attack(pos, s) & straight)
-            return true;
-        if (file_attack(pos, s) & straight)
-            return true;
-    }
-    Bitboard diagonal = pos.bishops[By] | pos.queens[By];
-    if (diagonal) {
-        if (a1h8_attack(pos, s) & diagonal)
-            return true;
-        if (h1a8_attack(pos, s) & diagonal)
-            return true;
-    }
-    return false;
+    const Bitboard pawn_takers = By == 0 ? black_pawn_attacks[s] : white_pawn_attacks[s];
+    Bitboard hits = ((king_attacks[s] | square_bit[s]) & square_bit[pos.king_square[By]]) |
+                    (knight_attacks[s] & pos.knights[By]) | (pawn_takers & pos.pawns[By]);
+    hits |= (rank_attack(pos, s) | file_attack(pos, s)) & straight;
+    hits |= (a1h8_attack(pos, s) | h1a8_attack(pos, s)) & diagonal;
+    return hits != 0;
 }
 template bool attacked_by<0>(const Position& pos, int s);
 template bool attacked_by<1>(const Position& pos, int s);
