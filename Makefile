@@ -12,9 +12,9 @@ release:
 # The engine that `make run` starts is the profile-guided build: the programs are built once to
 # record a profile, trained on the bench (depth 7) and on perft, and built again from what they
 # recorded. Training and the second build are done again only when a source has changed.
-PGO_SOURCES := CMakeLists.txt $(wildcard board/*.cpp board/*.h eval/*.cpp eval/*.h search/*.cpp \
-	search/*.h book/*.cpp book/*.h testsuite/*.cpp testsuite/*.h driver/*.cpp driver/*.h \
-	tools/*.cpp tools/*.h)
+PGO_SOURCES := CMakeLists.txt $(wildcard core/*.cpp core/*.h board/*.cpp board/*.h eval/*.cpp \
+	eval/*.h search/*.cpp search/*.h book/*.cpp book/*.h testsuite/*.cpp testsuite/*.h \
+	driver/*.cpp driver/*.h tools/*.cpp tools/*.h)
 
 build-pgo/trained: $(PGO_SOURCES)
 	rm -rf build-pgo/profile build-pgo/trained
