@@ -438,7 +438,8 @@ template <int Us> static int filter_legal_of(Position& pos, Move* list, int n, b
         const int from = move_from(m), to = move_to(m);
         const int kind = piece_type(move_piece(m));
         bool legal = true;
-        if ((pinned & square_bit[from]) || kind == KING || (move_captured(m) && pos.board[to] == 0)) {
+        if ((pinned & square_bit[from]) || kind == KING ||
+            (move_captured(m) && pos.board[to] == 0)) {
             if (kind == PAWN && move_captured(m) && pos.board[to] == 0) {
                 make_move(pos, m);
                 legal = !in_check(pos, Us);
@@ -468,7 +469,8 @@ int gen_legal(Position& pos, Move* list) {
     if (in_check(pos, us))
         return gen_evasions(pos, list);
     const int n = gen_all(pos, list);
-    return us == 0 ? filter_legal_of<0>(pos, list, n, false) : filter_legal_of<1>(pos, list, n, false);
+    return us == 0 ? filter_legal_of<0>(pos, list, n, false)
+                   : filter_legal_of<1>(pos, list, n, false);
 }
 
 int count_legal_moves(Position& pos) {

@@ -399,14 +399,15 @@ static void init_pawn_wing_flags() {
             const int f2 = both_sides & (high[b] < high[w] - 1);
             const int f32 = both_sides & (high[w] < high[b] - 1);
             const int both = w | b;
-            const int queen_open = ((both & c_and_d) != c_and_d) & (queen[w] != 0) & (queen[b] != 0);
+            const int queen_open =
+                ((both & c_and_d) != c_and_d) & (queen[w] != 0) & (queen[b] != 0);
             const int king_open = ((both & e_and_f) != e_and_f) & (king[w] != 0) & (king[b] != 0);
             const int f4 = queen_open & !f1 & (queen[b] < queen[w]);
             const int f64 = queen_open & !f16 & (queen[w] < queen[b]);
             const int f8 = king_open & !f2 & (king[b] < king[w]);
             const int f128 = king_open & !f32 & (king[w] < king[b]);
-            pawn_wing_flags[w][b] = uint8_t(f1 | f2 << 1 | f4 << 2 | f8 << 3 | f16 << 4 |
-                                            f32 << 5 | f64 << 6 | f128 << 7);
+            pawn_wing_flags[w][b] = uint8_t(f1 | f2 << 1 | f4 << 2 | f8 << 3 | f16 << 4 | f32 << 5 |
+                                            f64 << 6 | f128 << 7);
         }
     }
 }
