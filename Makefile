@@ -10,19 +10,20 @@ release:
 	$(CMAKE) --build build -j $(JOBS)
 
 # The engine that `make run` starts is the profile-guided build: the programs are built once to
-# record a profile, trained on the bench (depth 7) and on perft, and built again from what they
-# recorded. Training and the second build are done again only when a source has changed.
-PGO_SOURCES := CMakeLists.txt $(wildcard core/*.cpp core/*.h board/*.cpp board/*.h eval/*.cpp \
-	eval/*.h search/*.cpp search/*.h book/*.cpp book/*.h testsuite/*.cpp testsuite/*.h \
-	driver/*.cpp driver/*.h tools/*.cpp tools/*.h)
+# record a profile, trained on the bench and on perft (the legality filter serves perft alone, and
+# a short perft run would leave it looking cold next to the search), and built again from what
+# they recorded. Training and the second build are done again only when a source has changed.
+PGO_SOURCES := Makefile CMakeLists.txt $(wildcard core/*.cpp core/*.h board/*.cpp board/*.h \
+	eval/*.cpp eval/*.h search/*.cpp search/*.h book/*.cpp book/*.h testsuite/*.cpp \
+	testsuite/*.h driver/*.cpp driver/*.h tools/*.cpp tools/*.h)
 
 build-pgo/trained: $(PGO_SOURCES)
 	rm -rf build-pgo/profile build-pgo/trained
 	$(CMAKE) -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DQUILLON_PGO=GENERATE
 	$(CMAKE) --build build-pgo -j $(JOBS) --target quillon qtool
-	./build-pgo/qtool bench 7 > /dev/null
-	./build-pgo/qtool perft 5 > /dev/null
-	./build-pgo/qtool perft 4 "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" > /dev/null
+	./build-pgo/qtool bench > /dev/null
+	./build-pgo/qtool perft 6 > /dev/null
+	./build-pgo/qtool perft 5 "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" > /dev/null
 	$(CMAKE) -S . -B build-pgo -DQUILLON_PGO=USE
 	$(CMAKE) --build build-pgo -j $(JOBS) --target quillon qtool
 	touch $@
