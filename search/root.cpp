@@ -98,6 +98,8 @@ void prepare_search(Engine& engine) {
     Position& pos = engine.pos;
     SearchStack& st = engine.stack;
     search.node_count = 0;
+    if (search.node_ceiling != 0)
+        search.poll_countdown = poll_gap_before(search.node_ceiling);
     reset_hash_statistics();
     search.tb_probes = 0;
     search.tb_hits = 0;

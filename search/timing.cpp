@@ -111,6 +111,15 @@ void check_time() {
         else
             search.poll_countdown = poll_gap_before(search.node_limit - search.node_count);
     }
+    if (search.node_ceiling != 0) {
+        if (search.node_count >= search.node_ceiling) {
+            search.stop_search = 1;
+        } else {
+            const int gap = poll_gap_before(search.node_ceiling - search.node_count);
+            if (gap < search.poll_countdown)
+                search.poll_countdown = gap;
+        }
+    }
 }
 
 const char* time_text(uint32_t start, uint32_t end) {

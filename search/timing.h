@@ -26,8 +26,9 @@ int nodes_per_second();
 // Sets time_allotted and time_max from the clock of the side to move, the increment, the moves
 // to go or the time control, and the fixed move time; prints "Time allocated".
 void allot_time(const Engine& engine);
-// Raises stop_search when the budget or the node limit is spent; in UCI prints the status line at
-// most every three seconds. Under a node limit it brings the next poll nearer as the limit nears.
+// Raises stop_search when the budget, the node limit or the node ceiling is spent; in UCI prints
+// the status line at most every three seconds. Under a node limit or ceiling it brings the next
+// poll nearer as the limit nears.
 void check_time();
 // Alpha-beta nodes until the next poll when nodes_left (of all kinds) remain under a node limit.
 int poll_gap_before(uint64_t nodes_left);
