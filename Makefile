@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 
-.PHONY: run release pgo portable test test-release test-sanitize test-slow clean
+.PHONY: run release pgo portable test test-release test-sanitize test-slow fuzz fuzz-run clean
 
 release:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
@@ -52,5 +52,20 @@ test-sanitize:
 test-slow: release
 	cd build && ctest --output-on-failure -j $(JOBS) -R Slow
 
+# libFuzzer programs for every reader of outside input (clang, both sanitizers, checked build),
+# with seed corpora from the tests' data in build-fuzz/corpus. Not part of make test.
+FUZZ_CXX ?= clang++
+fuzz:
+	$(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DQUILLON_FUZZ=ON
+	$(CMAKE) --build build-fuzz -j $(JOBS)
+	python3 tools/fuzz_seeds.py build-fuzz/corpus
+
+# Runs each target for SECONDS seconds (FUZZ_JOBS at a time) and prints one line per target;
+# findings go to build-fuzz/findings/TARGET, logs to build-fuzz/logs. TARGETS="fen uci" runs only those.
+SECONDS ?= 60
+FUZZ_JOBS ?= 4
+fuzz-run: fuzz
+	python3 tools/fuzz_run.py --seconds $(SECONDS) --jobs $(FUZZ_JOBS) $(TARGETS)
+
 clean:
-	rm -rf build build-sanitize build-pgo build-portable
+	rm -rf build build-sanitize build-pgo build-portable build-fuzz

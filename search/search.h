@@ -165,10 +165,10 @@ struct SearchState {
     int root_window_beta;
     int current_root_index;
     int random_range;
-    uint64_t node_limit; // UCI "go nodes": the first poll at or past it stops the search; 0 none
     // Every search, pondering and analysis included, stops at its first poll at or past this many
     // nodes; 0 none. Set only by test drivers that must keep any command sequence short.
     uint64_t node_ceiling;
+    uint64_t node_limit; // UCI "go nodes": the first poll at or past it stops the search; 0 none
     int untimed;         // a depth, node or mate limit without a clock: no time limit
     int side_draw_score[2];
     int quiesce_limit;   // nested quiescence levels allowed below the first

@@ -13,6 +13,10 @@ command -v make >/dev/null 2>&1 || need="$need make"
 [ -e /usr/include/zlib.h ] || need="$need zlib1g-dev"
 # Debian's PolyGlot makes the Polyglot opening books the tests read.
 [ -x /usr/games/polyglot ] || need="$need polyglot"
+# make fuzz builds with clang and its libFuzzer runtime.
+command -v clang++ >/dev/null 2>&1 || need="$need clang"
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+    [ "$(uname -m)" != x86_64 ] || need="$need libclang-rt-dev"
 if [ -n "$need" ]; then
     SUDO=""
     [ "$(id -u)" -eq 0 ] || SUDO="sudo"

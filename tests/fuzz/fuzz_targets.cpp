@@ -1,0 +1,495 @@
+// The fuzz targets' shared code: the engine set up once as start-up sets it up, and one entry
+// function per reader of outside input with the properties it must keep.
+#include "tests/fuzz/fuzz_targets.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/fen.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "driver/config.h"
+#include "driver/loop.h"
+#include "driver/options.h"
+#include "driver/winboard.h"
+#include "eval/eval.h"
+#include "eval/pawns.h"
+#include "search/hash.h"
+#include "search/ordering.h"
+#include "search/search.h"
+#include "search/timing.h"
+#include "testsuite/testsuite.h"
+
+namespace {
+
+// Hash memory of the fuzzed engine: small, so that clearing it between inputs costs little.
+constexpr int FUZZ_HASH_BYTES = 1 << 20;
+// Largest "Hash" in megabytes a fuzzed line may ask for; larger values are lowered to it, since
+// a table of gigabytes per input is the interface's right and no fault.
+constexpr int FUZZ_HASH_MEGABYTES = 2;
+// Every search of the interpreter targets stops after about this many nodes.
+constexpr uint64_t FUZZ_NODE_CEILING = 300;
+// Move texts the move target reads from one input.
+constexpr int FUZZ_MOVE_LINES = 64;
+
+struct LevelState {
+    int32_t material[7];
+    EvalSettings eval;
+    PlayingLevel level;
+};
+
+Engine* engine = nullptr;
+LevelState start_level;
+HashSplit start_split;
+int null_output = -1;
+
+char failure[1024];
+
+const char* fail(const char* format, const char* detail = "", const char* more = "") {
+    snprintf(failure, sizeof failure, format, detail, more);
+    return failure;
+}
+
+// Start-up's own order: tables, keys, a small hash, the pawn cache, an engine record.
+void setup_once() {
+    if (engine)
+        return;
+    reset_options();
+    reset_search_state();
+    options.hash_size = FUZZ_HASH_BYTES;
+    init_evaluation_tables();
+    split_hash_memory(options.hash_size);
+    init_hash_keys();
+    resize_hash(hash_split.table_entries);
+    allocate_pawn_cache(size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
+    start_split = hash_split;
+    engine = create_engine_record();
+    memcpy(start_level.material, material_value, sizeof material_value);
+    start_level.eval = eval_settings;
+    start_level.level = playing_level;
+    setvbuf(stdin, nullptr, _IONBF, 0);
+    null_output = open("/dev/null", O_WRONLY);
+}
+
+// Everything an earlier input may have changed, back to its start-up value.
+void reset_engine() {
+    reset_options();
+    reset_search_state();
+    options.hash_size = FUZZ_HASH_BYTES;
+    // A "Hash" line sized the tables again: back to the start-up size.
+    if (hash_split.table_entries != start_split.table_entries ||
+        hash_split.pawn_entries != start_split.pawn_entries) {
+        split_hash_memory(options.hash_size);
+        resize_hash(hash_split.table_entries);
+        allocate_pawn_cache(size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
+    }
+    memcpy(material_value, start_level.material, sizeof material_value);
+    eval_settings = start_level.eval;
+    playing_level = start_level.level;
+    clear_search_memory(*engine);
+    clear_pawn_cache();
+    new_game(*engine);
+}
+
+// Standard output goes nowhere while an input is handled, and comes back afterwards.
+struct QuietOutput {
+    int saved;
+    QuietOutput() {
+        fflush(stdout);
+        saved = dup(1);
+        dup2(null_output, 1);
+    }
+    ~QuietOutput() {
+        fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+};
+
+// A file in memory holding the bytes, read from its start; -1 when none can be made.
+int memory_file(const void* data, size_t size) {
+    int fd = memfd_create("fuzz-input", 0);
+    if (fd < 0)
+        return -1;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n <= 0) {
+            close(fd);
+            return -1;
+        }
+        p += n;
+        size -= size_t(n);
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::string memory_file_name(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::vector<std::string> input_lines(const uint8_t* data, size_t size) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < size; i++) {
+        const char c = char(data[i]);
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// Equality of two records in everything that makes the position: every field, and each stack up
+// to its cursor (entries above a cursor are left over from moves taken back).
+bool same_position(const Position& a, const Position& b) {
+    if (memcmp(&a, &b, offsetof(Position, key_stack)) != 0)
+        return false;
+    if (memcmp(&a.castling, &b.castling, sizeof(Position) - offsetof(Position, castling)) != 0)
+        return false;
+    return memcmp(a.key_stack, b.key_stack, sizeof(uint64_t) * (a.key + 1)) == 0 &&
+           memcmp(a.pawn_key_stack, b.pawn_key_stack, sizeof(uint64_t) * (a.pawn_key + 1)) == 0 &&
+           memcmp(a.castling_stack, b.castling_stack, sizeof(int32_t) * (a.castling + 1)) == 0 &&
+           memcmp(a.fifty_stack, b.fifty_stack, sizeof(int32_t) * (a.fifty + 1)) == 0 &&
+           memcmp(a.ep_stack, b.ep_stack, sizeof(int32_t) * (a.ep_square + 1)) == 0;
+}
+
+// Scratch records on the heap: the stacks make a position large.
+Position& scratch_position(int i) {
+    static Position* records[3] = {new Position(), new Position(), new Position()};
+    return *records[i];
+}
+
+GameHistory& scratch_game() {
+    static GameHistory* game = new GameHistory();
+    return *game;
+}
+
+int legal_moves(Position& pos, Move* list) {
+    return filter_legal(pos, list, gen_all(pos, list));
+}
+
+bool in_list(const Move* list, int n, Move m) {
+    for (int i = 0; i < n; i++)
+        if (list[i] == m)
+            return true;
+    return false;
+}
+
+// Every legal move made and taken back keeps the record consistent and restores it exactly, and
+// the evaluation copes with the position and each one after a move.
+const char* check_moves_of(Position& pos) {
+    Position& before = scratch_position(2);
+    memcpy(&before, &pos, sizeof(Position));
+    prepare_evaluation(pos.side_to_move);
+    evaluate(pos, -MATE_SCORE, MATE_SCORE);
+    Move list[MAX_MOVES];
+    const int n = legal_moves(pos, list);
+    for (int i = 0; i < n; i++) {
+        make_move(pos, list[i]);
+        if (!position_is_ok(pos))
+            return fail("the position after %s is inconsistent", move_text(list[i], true));
+        if (in_check(pos, pos.side_to_move ^ 1))
+            return fail("the legal move %s leaves its king attacked", move_text(list[i], true));
+        evaluate(pos, -MATE_SCORE, MATE_SCORE);
+        unmake_move(pos, list[i]);
+        if (!same_position(pos, before))
+            return fail("taking back %s does not restore the position", move_text(list[i], true));
+    }
+    return nullptr;
+}
+
+// The interpreter's input: the dialect's opening, then the fuzzed lines, less "quit" (it ends the
+// process, as it should) and with "Hash" sizes held small, then a closing ".".
+std::string interpreter_script(const char* opening, const uint8_t* data, size_t size) {
+    std::string script = opening;
+    CommandWords& words = *new CommandWords;
+    for (const std::string& line : input_lines(data, size)) {
+        std::string kept = line.substr(0, LINE_BUFFER_SIZE / 2);
+        split_words(kept.c_str(), words);
+        if (words.count > 0 && strcmp(words.word[0], "quit") == 0)
+            continue;
+        if (words.count >= 5 && strcmp(words.word[0], "setoption") == 0 &&
+            strcasecmp(words.word[2], "Hash") == 0 && atoi(words.word[4]) > FUZZ_HASH_MEGABYTES) {
+            kept = "setoption name Hash value " + std::to_string(FUZZ_HASH_MEGABYTES);
+        }
+        script += kept;
+        script += '\n';
+    }
+    // Input that ends in the middle of an edit leaves the board half set up, and the process ends
+    // there; a last "." closes such an edit (anywhere else it is a command that does nothing).
+    script += ".\n";
+    delete &words;
+    return script;
+}
+
+const char* run_interpreter(const char* opening, const uint8_t* data, size_t size) {
+    setup_once();
+    QuietOutput quiet;
+    reset_engine();
+    search.node_ceiling = FUZZ_NODE_CEILING;
+    const std::string script = interpreter_script(opening, data, size);
+    const int fd = memory_file(script.data(), script.size());
+    if (fd < 0)
+        return nullptr;
+    const int saved_input = dup(0);
+    dup2(fd, 0);
+    close(fd);
+    clearerr(stdin);
+    main_loop(*engine);
+    dup2(saved_input, 0);
+    close(saved_input);
+    clearerr(stdin);
+    search.node_ceiling = 0;
+    if (!position_is_ok(engine->pos))
+        return fail("the board is inconsistent after the commands");
+    return nullptr;
+}
+
+} // namespace
+
+const char* fuzz_fen(const uint8_t* data, size_t size) {
+    setup_once();
+    QuietOutput quiet;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Position& pos = scratch_position(0);
+    Position& copy = scratch_position(1);
+    GameHistory& game = scratch_game();
+    read_fen(pos, game, START_FEN);
+    memcpy(&copy, &pos, sizeof(Position));
+
+    if (!read_fen(pos, game, text.c_str())) {
+        if (!same_position(pos, copy))
+            return fail("a refused text changed the position");
+        if (!fen_refusal()[0])
+            return fail("a refused text left no complaint");
+        if (read_playable_fen_quietly(pos, game, text.c_str()))
+            return fail("a text the reader refuses reads as playable");
+        return nullptr;
+    }
+    if (!position_is_ok(pos))
+        return fail("the position read is inconsistent");
+    const std::string written = fen_text(pos);
+    if (!read_fen(copy, game, written.c_str()))
+        return fail("the written FEN \"%s\" does not read", written.c_str());
+    if (!same_position(pos, copy))
+        return fail("the written FEN \"%s\" reads to another position", written.c_str());
+    if (written != fen_text(copy))
+        return fail("the written FEN \"%s\" writes back as \"%s\"", written.c_str(),
+                    fen_text(copy));
+
+    const bool playable = position_problem(pos) == nullptr;
+    memcpy(&copy, &pos, sizeof(Position));
+    if (read_playable_fen_quietly(copy, game, text.c_str()) != playable)
+        return fail("the playable reader and the board's own problem disagree");
+    if (!playable)
+        return nullptr;
+    return check_moves_of(pos);
+}
+
+const char* fuzz_move(const uint8_t* data, size_t size) {
+    setup_once();
+    QuietOutput quiet;
+    reset_engine();
+    Position& pos = engine->pos;
+    GameHistory& game = *engine->history;
+    const std::vector<std::string> lines = input_lines(data, size);
+    if (lines.empty() || !read_playable_fen_quietly(pos, game, lines[0].c_str()))
+        read_fen(pos, game, START_FEN);
+    Position& before = scratch_position(0);
+    Move list[MAX_MOVES];
+    const int last = std::min<int>(int(lines.size()), FUZZ_MOVE_LINES + 1);
+    for (int i = 1; i < last; i++) {
+        const char* text = lines[i].c_str();
+        memcpy(&before, &pos, sizeof(Position));
+        const Move m = read_move(pos, text);
+        if (!same_position(pos, before))
+            return fail("reading \"%s\" changed the position", text);
+        const int n = legal_moves(pos, list);
+        const bool legal = in_list(list, n, m);
+        if (is_legal_move(*engine, m) != legal)
+            return fail("the legality test and the generator disagree on \"%s\" (%s)", text,
+                        move_text(m, true));
+        if ((m != 0 && move_is_valid(pos, m) && is_legal_move(*engine, m)) != legal)
+            return fail("the protocol's move test and the generator disagree on \"%s\"", text);
+        if (!same_position(pos, before))
+            return fail("testing \"%s\" changed the position", text);
+        const std::string san = move_to_san(pos, m);
+        if (!same_position(pos, before))
+            return fail("writing \"%s\" as SAN changed the position", text);
+        if (!legal)
+            continue;
+        if (read_move(pos, san.c_str()) != m)
+            return fail("the SAN \"%s\" of \"%s\" reads as another move", san.c_str(), text);
+        const std::string coordinate = move_text(m, true);
+        if (read_move(pos, coordinate.c_str()) != m)
+            return fail("the coordinate text \"%s\" of \"%s\" reads as another move",
+                        coordinate.c_str(), text);
+        if (!game_has_room(pos, game))
+            break;
+        push_game_move(pos, game, m);
+        if (!position_is_ok(pos))
+            return fail("the position after \"%s\" is inconsistent", text);
+    }
+    return nullptr;
+}
+
+namespace {
+
+// What print_config writes, as text.
+std::string config_print_out() {
+    fflush(stdout);
+    const int fd = memfd_create("fuzz-config", 0);
+    if (fd < 0)
+        return "";
+    const int saved = dup(1);
+    dup2(fd, 1);
+    print_config();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    close(fd);
+    return text;
+}
+
+bool read_config_bytes(const void* data, size_t size) {
+    const int fd = memory_file(data, size);
+    if (fd < 0)
+        return false;
+    read_config(memory_file_name(fd).c_str(), true);
+    close(fd);
+    return true;
+}
+
+bool text_field_ok(const char* field) {
+    return strnlen(field, FILE_NAME_SIZE) < size_t(FILE_NAME_SIZE);
+}
+
+} // namespace
+
+const char* fuzz_config(const uint8_t* data, size_t size) {
+    setup_once();
+    QuietOutput quiet;
+    reset_options();
+    if (!read_config_bytes(data, size))
+        return nullptr;
+    if (!text_field_ok(options.log_file_name) || !text_field_ok(options.book_file_name) ||
+        !text_field_ok(options.tb_path))
+        return fail("a text setting runs past its field");
+    if (options.hash_size < 0 || options.tb_cache_size < 0)
+        return fail("a size setting is negative");
+    const std::string first = config_print_out();
+    reset_options();
+    if (!read_config_bytes(first.data(), first.size()))
+        return nullptr;
+    const std::string second = config_print_out();
+    reset_options();
+    if (first != second)
+        return fail("the print-out \"%s\" reads back as \"%s\"", first.c_str(), second.c_str());
+    return nullptr;
+}
+
+const char* fuzz_uci(const uint8_t* data, size_t size) {
+    return run_interpreter("uci\n", data, size);
+}
+
+const char* fuzz_winboard(const uint8_t* data, size_t size) {
+    return run_interpreter("xboard\nprotover 2\n", data, size);
+}
+
+const char* fuzz_console(const uint8_t* data, size_t size) {
+    return run_interpreter("", data, size);
+}
+
+const char* fuzz_epd(const uint8_t* data, size_t size) {
+    setup_once();
+    QuietOutput quiet;
+    reset_engine();
+    Position& pos = engine->pos;
+    GameHistory& game = *engine->history;
+    Position& before = scratch_position(0);
+    TestLine& test = *new TestLine;
+    const char* problem = nullptr;
+    int number = 0;
+    for (std::string line : input_lines(data, size)) {
+        // As the runner takes its lines: comments skipped, the line end cut off.
+        if (line.empty() || line[0] == '*')
+            continue;
+        while (!line.empty() && !isprint((unsigned char)line.back()) && line.back() != ' ')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        memcpy(&before, &pos, sizeof(Position));
+        memset(&test, 0x5a, sizeof test);
+        const int status = read_test_line(pos, game, line.c_str(), ++number, test);
+        if (status < TEST_LINE_OK || status > TEST_LINE_LONG_WORD) {
+            problem = fail("unknown status for \"%s\"", line.c_str());
+            break;
+        }
+        if (strnlen(test.id, TEST_ID_SIZE) >= size_t(TEST_ID_SIZE) || !test.id[0]) {
+            problem = fail("the id of \"%s\" is not a text", line.c_str());
+            break;
+        }
+        if ((status == TEST_LINE_NO_OPERATION || status == TEST_LINE_BAD_POSITION) &&
+            !same_position(pos, before)) {
+            problem = fail("a line not set up changed the position: \"%s\"", line.c_str());
+            break;
+        }
+        if (status == TEST_LINE_BAD_MOVE &&
+            strnlen(test.bad_word, sizeof test.bad_word) >= sizeof test.bad_word) {
+            problem = fail("the bad word of \"%s\" is not a text", line.c_str());
+            break;
+        }
+        if (status != TEST_LINE_OK)
+            continue;
+        if (!position_is_ok(pos) || position_problem(pos)) {
+            problem = fail("the position of \"%s\" is not playable", line.c_str());
+            break;
+        }
+        if (test.solution_count < 1 || test.solution_count > MAX_SOLUTIONS) {
+            problem = fail("\"%s\" has a solution count out of range", line.c_str());
+            break;
+        }
+        memcpy(&before, &pos, sizeof(Position));
+        for (int i = 0; i < test.solution_count && !problem; i++) {
+            move_to_san(pos, test.solutions[i]);
+            if (!same_position(pos, before))
+                problem =
+                    fail("printing the solutions of \"%s\" changed the position", line.c_str());
+        }
+        if (problem)
+            break;
+    }
+    delete &test;
+    return problem;
+}
+
+const FuzzTarget fuzz_targets[] = {
+    {"fen", fuzz_fen}, {"move", fuzz_move},         {"config", fuzz_config},
+    {"uci", fuzz_uci}, {"winboard", fuzz_winboard}, {"console", fuzz_console},
+    {"epd", fuzz_epd},
+};
+const int fuzz_target_count = int(sizeof fuzz_targets / sizeof fuzz_targets[0]);
