@@ -14,13 +14,13 @@
 #include <cstring>
 #include <ctime>
 
-#include "board/attacks.h"
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "book/book.h"
 #include "core/output.h"
 #include "search/diagram.h"
+#include "search/ordering.h"
 #include "search/timing.h"
 
 namespace {
@@ -289,18 +289,15 @@ static void count_move(BookBuilder& b, const char* word) {
     // The position stacks hold a game of this many plies.
     if (b.broken || pos.key >= STACK_SIZE - 2)
         return;
+    // Only a legal move is made: the reader's word for a text such as Ne2 in the start position
+    // is a knight taking its own pawn, which the plausibility test lets through and which would
+    // leave the board corrupted; a move that leaves its own king attacked is refused too.
     const Move m = read_move(pos, word);
-    if (m == 0 || !move_is_valid(pos, m)) {
+    if (m == 0 || !move_is_valid(pos, m) || !is_legal_move(*b.scratch, m)) {
         report_invalid_move(b, m);
         return;
     }
-    const int mover = pos.side_to_move;
     make_move(pos, m);
-    if (in_check(pos, mover)) {
-        unmake_move(pos, m);
-        report_invalid_move(b, m);
-        return;
-    }
     BookRecord* r = record_for(b, current_key(pos));
     if (marks == -2)
         r->flags |= BOOK_MARK_BAD;

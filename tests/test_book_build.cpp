@@ -467,6 +467,11 @@ TEST_F(BookBuild, UnusualAndDamagedGameTextIsReadAsFarAsItGoes) {
          {},
          0},
         {"game cut off mid-move", "[Result \"1-0\"]\n1. e4 e5 2. N", {"e2e4", "e7e5"}, {}, 1},
+        {"moves onto an own piece",
+         "[Result \"1-0\"]\n1. Ne2 e5 1-0\n[Result \"1-0\"]\n1. Bd2 e5 1-0\n1. d4 d5 1-0\n",
+         {"d2d4", "d7d5"},
+         {},
+         2},
         {"empty file", "", {}, {"e2e4"}, 0},
         {"binary file", binary, {}, {"e2e4"}, -1},
     };
