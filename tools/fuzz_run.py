@@ -17,7 +17,7 @@ BUILD = os.path.join(ROOT, "build-fuzz")
 DICTIONARIES = {t: os.path.join(ROOT, "tests", "fuzz", "protocol.dict")
                 for t in ("uci", "winboard", "console")}
 # Inputs of the interpreter targets are command sequences; longer ones only search more.
-MAX_LENGTH = {"uci": 2048, "winboard": 2048, "console": 2048}
+MAX_LENGTH = {"uci": 2048, "winboard": 2048, "console": 2048, "pgn": 4096}
 
 
 def run(target, seconds):

@@ -14,6 +14,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SHARED = os.path.join(os.path.dirname(ROOT), "shared", "data")
 # Lines taken from each EPD file for each target: enough variety, small enough to start fast.
 LINES_PER_FILE = 40
+# PGN seeds are cut to this size: a few games each.
+PGN_SEED_BYTES = 4096
 
 
 def epd_files():
@@ -72,6 +74,22 @@ def main():
                  b"go\n")
             save(os.path.join(out, "console"), b"setboard " + fen + b"\nbest 2\ngo\n")
         save(os.path.join(out, "epd"), b"\n".join(lines[:10]) + b"\n")
+    pgn_seeds(out)
+
+
+def pgn_seeds(out):
+    """Small PGN files as they are, and the first few kilobytes of each large collection."""
+    for sub in ("tricky", "collections"):
+        folder = os.path.join(SHARED, "pgn", sub)
+        if not os.path.isdir(folder):
+            continue
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), "rb") as f:
+                data = f.read(PGN_SEED_BYTES + 1)
+            if len(data) > PGN_SEED_BYTES:
+                data = data[:PGN_SEED_BYTES]
+                data = data[:data.rfind(b"\n") + 1]
+            save(os.path.join(out, "pgn"), data)
 
 
 if __name__ == "__main__":

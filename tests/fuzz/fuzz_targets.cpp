@@ -2,8 +2,10 @@
 // function per reader of outside input with the properties it must keep.
 #include "tests/fuzz/fuzz_targets.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "book/book.h"
 #include "driver/config.h"
 #include "driver/loop.h"
 #include "driver/options.h"
@@ -487,9 +491,163 @@ const char* fuzz_epd(const uint8_t* data, size_t size) {
     return problem;
 }
 
+namespace {
+
+// Plies the book target walks from the start position with the book's own moves.
+constexpr int FUZZ_BOOK_PLIES = 12;
+// The builder's settings for fuzzed PGN: a pool this small spills and merges after a few moves.
+constexpr int FUZZ_PGN_DEPTH = 16;
+constexpr int FUZZ_PGN_POOL = 8;
+
+} // namespace
+
+const char* fuzz_book(const uint8_t* data, size_t size) {
+    setup_once();
+    QuietOutput quiet;
+    reset_engine();
+    const int fd = memory_file(data, size);
+    if (fd < 0)
+        return nullptr;
+    int enabled = 1;
+    Position& pos = engine->pos;
+    GameHistory& game = *engine->history;
+    Position& before = scratch_position(0);
+    Move list[MAX_MOVES];
+    const char* problem = nullptr;
+    if (open_book(memory_file_name(fd).c_str(), enabled) == 0) {
+        for (int ply = 0; ply < FUZZ_BOOK_PLIES && book_is_open() && !problem; ply++) {
+            memcpy(&before, &pos, sizeof(Position));
+            const Move m = choose_book_move(*engine);
+            if (!same_position(pos, before))
+                problem = fail("choosing a book move changed the position");
+            else if (m != 0 && !in_list(list, legal_moves(pos, list), m))
+                problem = fail("the book move %s is not legal", move_text(m, true));
+            else if (m == 0)
+                break;
+            else
+                push_game_move(pos, game, m);
+        }
+        for (int side = WHITE_SIDE; side <= BLACK_SIDE && !problem; side++) {
+            game.game_result = RESULT_WHITE_WINS;
+            memcpy(&before, &pos, sizeof(Position));
+            learn_from_game(*engine, side);
+            if (!same_position(pos, before))
+                problem = fail("learning from the game changed the position");
+        }
+        close_book();
+    }
+    close(fd);
+    return problem;
+}
+
+namespace {
+
+// A folder for the PGN file and the book, made once per process and removed at its end (empty
+// by then); the builder's temporary files go into a folder of its own beside the book.
+std::string pgn_folder_name;
+
+void remove_pgn_folder() {
+    rmdir(pgn_folder_name.c_str());
+}
+
+const char* pgn_folder() {
+    if (pgn_folder_name.empty()) {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/quillon-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            return nullptr;
+        pgn_folder_name = pattern;
+        atexit(remove_pgn_folder);
+    }
+    return pgn_folder_name.c_str();
+}
+
+std::vector<std::string> folder_entries(const char* folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder)) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+bool write_file(const char* name, const void* data, size_t size) {
+    FILE* f = fopen(name, "wb");
+    if (!f)
+        return false;
+    const bool ok = fwrite(data, 1, size, f) == size;
+    return fclose(f) == 0 && ok;
+}
+
+// The written book as the format has it: the version, a record count the file holds exactly,
+// keys strictly increasing, and every record played in at least min_played games.
+const char* check_built_book(const char* name, int min_played) {
+    FILE* f = fopen(name, "rb");
+    if (!f)
+        return fail("the builder wrote no book");
+    std::string bytes;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.append(buffer, n);
+    fclose(f);
+    if (bytes.size() < size_t(BOOK_HEADER_SIZE))
+        return fail("the book has no whole header");
+    BookHeader header;
+    decode_book_header(reinterpret_cast<const unsigned char*>(bytes.data()), header);
+    if (memcmp(header.version, BOOK_VERSION, strlen(BOOK_VERSION) + 1) != 0)
+        return fail("the book's version is not the format's");
+    if (header.record_count < 0 ||
+        bytes.size() !=
+            size_t(BOOK_HEADER_SIZE) + size_t(header.record_count) * size_t(BOOK_RECORD_SIZE))
+        return fail("the book's record count does not match its size");
+    uint64_t previous = 0;
+    for (int i = 0; i < header.record_count; i++) {
+        BookRecord r;
+        decode_book_record(reinterpret_cast<const unsigned char*>(bytes.data()) + BOOK_HEADER_SIZE +
+                               size_t(i) * BOOK_RECORD_SIZE,
+                           r);
+        if (i > 0 && book_record_key(r) <= previous)
+            return fail("the book's keys are not strictly increasing");
+        if (r.played < uint32_t(min_played))
+            return fail("the book keeps a position played too few times");
+        if (r.white_wins + uint64_t(r.black_wins) + r.draws > r.played)
+            return fail("a book record has more results than games");
+        previous = book_record_key(r);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const char* fuzz_pgn(const uint8_t* data, size_t size) {
+    setup_once();
+    QuietOutput quiet;
+    reset_engine();
+    const char* folder = pgn_folder();
+    if (!folder)
+        return nullptr;
+    const std::string pgn = std::string(folder) + "/games.pgn";
+    const std::string book_name = std::string(folder) + "/fuzz.bok";
+    const char* problem = nullptr;
+    const int min_played = 1 + int(size % 2);
+    if (write_file(pgn.c_str(), data, size)) {
+        build_book(pgn.c_str(), book_name.c_str(), FUZZ_PGN_DEPTH, min_played, FUZZ_PGN_POOL);
+        problem = check_built_book(book_name.c_str(), min_played);
+        for (const std::string& name : folder_entries(folder)) {
+            if (!problem && name != "games.pgn" && name != "fuzz.bok")
+                problem = fail("the builder left \"%s\" behind", name.c_str());
+            std::error_code ignored;
+            std::filesystem::remove_all(std::string(folder) + "/" + name, ignored);
+        }
+    }
+    return problem;
+}
+
 const FuzzTarget fuzz_targets[] = {
     {"fen", fuzz_fen}, {"move", fuzz_move},         {"config", fuzz_config},
     {"uci", fuzz_uci}, {"winboard", fuzz_winboard}, {"console", fuzz_console},
-    {"epd", fuzz_epd},
+    {"epd", fuzz_epd}, {"book", fuzz_book},         {"pgn", fuzz_pgn},
 };
 const int fuzz_target_count = int(sizeof fuzz_targets / sizeof fuzz_targets[0]);

@@ -30,6 +30,14 @@ const char* fuzz_console(const uint8_t* data, size_t size);
 // solutions it read.
 const char* fuzz_epd(const uint8_t* data, size_t size);
 
+// The book file reader and move choice on arbitrary file bytes: a book move it chooses is legal
+// and leaves the position as it was, and learning from a won and a lost game keeps the position.
+const char* fuzz_book(const uint8_t* data, size_t size);
+// The book builder's PGN reader on arbitrary text, with a pool of a few records so that the
+// temporary files are spilled and merged: the book it writes is sorted, complete and of the
+// format, and no temporary file is left.
+const char* fuzz_pgn(const uint8_t* data, size_t size);
+
 struct FuzzTarget {
     const char* name;
     FuzzEntry entry;
