@@ -221,16 +221,14 @@ const char* check_moves_of(Position& pos) {
     return nullptr;
 }
 
-// The interpreter's input: the dialect's opening, then the fuzzed lines, less "quit" (it ends the
-// process, as it should) and with "Hash" sizes held small, then a closing ".".
+// The interpreter's input: the dialect's opening, then the fuzzed lines with "Hash" sizes held
+// small and no "quit" (it ends the process, as it should), then a closing ".".
 std::string interpreter_script(const char* opening, const uint8_t* data, size_t size) {
     std::string script = opening;
     CommandWords& words = *new CommandWords;
     for (const std::string& line : input_lines(data, size)) {
         std::string kept = line.substr(0, LINE_BUFFER_SIZE / 2);
         split_words(kept.c_str(), words);
-        if (words.count > 0 && strcmp(words.word[0], "quit") == 0)
-            continue;
         if (words.count >= 5 && strcmp(words.word[0], "setoption") == 0 &&
             strcasecmp(words.word[2], "Hash") == 0 && atoi(words.word[4]) > FUZZ_HASH_MEGABYTES) {
             kept = "setoption name Hash value " + std::to_string(FUZZ_HASH_MEGABYTES);
@@ -238,6 +236,10 @@ std::string interpreter_script(const char* opening, const uint8_t* data, size_t 
         script += kept;
         script += '\n';
     }
+    // "quit" must never become a line of its own, however the readers cut and trim the lines (a
+    // line end of bytes that do not print is cut off, an edit line is read in pieces of 63).
+    for (size_t at = script.find("quit"); at != std::string::npos; at = script.find("quit", at))
+        script[at + 3] = 'T';
     // Input that ends in the middle of an edit leaves the board half set up, and the process ends
     // there; a last "." closes such an edit (anywhere else it is a command that does nothing).
     script += ".\n";
