@@ -28,6 +28,7 @@
 #include "driver/config.h"
 #include "driver/loop.h"
 #include "driver/options.h"
+#include "driver/poll.h"
 #include "driver/protocol.h"
 #include "driver/winboard.h"
 #include "eval/eval.h"
@@ -63,6 +64,15 @@ int null_output = -1;
 
 char failure[1024];
 
+// The input is a file, so the next line always waits; in play it comes a while later. The
+// driver's poll is asked only once a search has run this many nodes, so that every search gets
+// some way before a line stops it, and the poll's own answers are exercised as well.
+constexpr uint64_t FUZZ_LINE_ARRIVAL_NODES = 150;
+
+int poll_after_line_arrival(Engine& engine) {
+    return search.node_count >= FUZZ_LINE_ARRIVAL_NODES ? poll_input(engine) : 0;
+}
+
 const char* fail(const char* format, const char* detail = "", const char* more = "") {
     snprintf(failure, sizeof failure, format, detail, more);
     return failure;
@@ -81,6 +91,9 @@ void setup_once() {
     resize_hash(hash_split.table_entries);
     allocate_pawn_cache(size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
     start_split = hash_split;
+    // The search looks at the input through the driver's poll, as the program's own does, once
+    // it has run as far as the next line takes to arrive.
+    search_host.poll_input = poll_after_line_arrival;
     engine = create_engine_record();
     memcpy(start_level.material, material_value, sizeof material_value);
     start_level.eval = eval_settings;
