@@ -24,6 +24,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "book/polyglot.h"
 #include "core/settings.h"
 #include "driver/config.h"
 #include "driver/loop.h"
@@ -559,8 +560,9 @@ const char* fuzz_book(const uint8_t* data, size_t size) {
 
 namespace {
 
-// A folder for the PGN file and the book, made once per process and removed at its end (empty
-// by then); the builder's temporary files go into a folder of its own beside the book.
+// A folder for the PGN file and the book, or the Polyglot book, made once per process and removed
+// at its end (empty by then); the builder's temporary files go into a folder of its own beside the
+// book.
 std::string pgn_folder_name;
 
 void remove_pgn_folder() {
@@ -659,6 +661,48 @@ const char* fuzz_pgn(const uint8_t* data, size_t size) {
             std::filesystem::remove_all(std::string(folder) + "/" + name, ignored);
         }
     }
+    return problem;
+}
+
+const char* fuzz_polyglot(const uint8_t* data, size_t size) {
+    setup_once();
+    QuietOutput quiet;
+    reset_engine();
+    const char* folder = pgn_folder();
+    if (!folder)
+        return nullptr;
+    const std::string name = std::string(folder) + "/fuzz.bin";
+    if (!write_file(name.c_str(), data, size))
+        return nullptr;
+    int enabled = 1;
+    Position& pos = engine->pos;
+    Position& before = scratch_position(0);
+    Move list[MAX_MOVES];
+    PolyglotMove* found = new PolyglotMove[MAX_MOVES];
+    const char* problem = nullptr;
+    if (open_book(name.c_str(), enabled) == 0) {
+        for (int ply = 0; ply < FUZZ_BOOK_PLIES && book_is_open() && !problem; ply++) {
+            memcpy(&before, &pos, sizeof(Position));
+            const int n = polyglot_book_moves(book.polyglot, pos, found);
+            const int legal = legal_moves(pos, list);
+            for (int i = 0; i < n && !problem; i++)
+                if (!in_list(list, legal, found[i].move))
+                    problem =
+                        fail("the Polyglot move %s is not legal", move_text(found[i].move, true));
+            const Move m = problem ? 0 : choose_book_move(*engine);
+            if (!problem && !same_position(pos, before))
+                problem = fail("choosing a Polyglot book move changed the position");
+            else if (m != 0 && !in_list(list, legal, m))
+                problem = fail("the Polyglot book move %s is not legal", move_text(m, true));
+            else if (m == 0)
+                break;
+            else
+                push_game_move(pos, *engine->history, m);
+        }
+        close_book();
+    }
+    delete[] found;
+    unlink(name.c_str());
     return problem;
 }
 

@@ -39,6 +39,10 @@ const char* fuzz_book(const uint8_t* data, size_t size);
 // format, and no temporary file is left.
 const char* fuzz_pgn(const uint8_t* data, size_t size);
 
+// The Polyglot book reader on arbitrary file bytes (a book named *.bin): the moves it finds for a
+// position and the one it chooses are legal, and choosing leaves the position as it was.
+const char* fuzz_polyglot(const uint8_t* data, size_t size);
+
 struct FuzzTarget {
     const char* name;
     FuzzEntry entry;
