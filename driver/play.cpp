@@ -310,10 +310,12 @@ void ponder(Engine& engine) {
         print_and_log("Pondering: %s\n", expected_reply.san);
         make_move(pos, predicted);
         if (count_legal_moves(pos) != 0) {
-            search.ponder_key = current_key(pos);
             expected_reply.being_pondered = 1;
             think(engine);
             expected_reply.being_pondered = 0;
+            // The key names the position whose answer best_move now holds; the next search of
+            // any kind forgets it.
+            search.ponder_key = current_key(pos);
         }
         unmake_move(pos, predicted);
         search.next_ponder_move = search.ponder_move;

@@ -114,6 +114,8 @@ void prepare_search(Engine& engine) {
     st.extension_flags[0] = 0;
     st.ply_in_check[0] = in_check(pos, pos.side_to_move);
     search.ponder_move = 0;
+    // This search replaces whatever move an earlier ponder search left for its position.
+    search.ponder_key = 0;
     search.selective_depth = 0;
     int draw = engine.history->draw_score;
     search.side_draw_score[pos.side_to_move] = draw;
