@@ -49,6 +49,8 @@ constexpr int FUZZ_HASH_BYTES = 1 << 20;
 constexpr int FUZZ_HASH_MEGABYTES = 2;
 // Every search of the interpreter targets stops after about this many nodes.
 constexpr uint64_t FUZZ_NODE_CEILING = 300;
+// The engine's clock at start-up, centiseconds.
+constexpr uint32_t FUZZ_START_CLOCK = 30000;
 // Move texts the move target reads from one input.
 constexpr int FUZZ_MOVE_LINES = 64;
 
@@ -121,6 +123,8 @@ void reset_engine() {
     clear_search_memory(*engine);
     clear_pawn_cache();
     new_game(*engine);
+    // Start-up's clock until the interface sets one.
+    search.engine_clock = FUZZ_START_CLOCK;
 }
 
 // Standard output goes nowhere while an input is handled, and comes back afterwards.
