@@ -564,25 +564,18 @@ const char* fuzz_book(const uint8_t* data, size_t size) {
 
 namespace {
 
-// A folder for the PGN file and the book, or the Polyglot book, made once per process and removed
-// at its end (empty by then); the builder's temporary files go into a folder of its own beside the
-// book.
-std::string pgn_folder_name;
-
-void remove_pgn_folder() {
-    rmdir(pgn_folder_name.c_str());
+// A new folder for the files of one input (the PGN file and the book, or the Polyglot book),
+// removed with what is in it by drop_folder; empty when none can be made. The builder's
+// temporary files go into a folder of its own beside the book.
+std::string new_folder() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/quillon-fuzz-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
-const char* pgn_folder() {
-    if (pgn_folder_name.empty()) {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/quillon-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            return nullptr;
-        pgn_folder_name = pattern;
-        atexit(remove_pgn_folder);
-    }
-    return pgn_folder_name.c_str();
+void drop_folder(const std::string& folder) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 std::vector<std::string> folder_entries(const char* folder) {
@@ -648,23 +641,21 @@ const char* fuzz_pgn(const uint8_t* data, size_t size) {
     setup_once();
     QuietOutput quiet;
     reset_engine();
-    const char* folder = pgn_folder();
-    if (!folder)
+    const std::string folder = new_folder();
+    if (folder.empty())
         return nullptr;
-    const std::string pgn = std::string(folder) + "/games.pgn";
-    const std::string book_name = std::string(folder) + "/fuzz.bok";
+    const std::string pgn = folder + "/games.pgn";
+    const std::string book_name = folder + "/fuzz.bok";
     const char* problem = nullptr;
     const int min_played = 1 + int(size % 2);
     if (write_file(pgn.c_str(), data, size)) {
         build_book(pgn.c_str(), book_name.c_str(), FUZZ_PGN_DEPTH, min_played, FUZZ_PGN_POOL);
         problem = check_built_book(book_name.c_str(), min_played);
-        for (const std::string& name : folder_entries(folder)) {
+        for (const std::string& name : folder_entries(folder.c_str()))
             if (!problem && name != "games.pgn" && name != "fuzz.bok")
                 problem = fail("the builder left \"%s\" behind", name.c_str());
-            std::error_code ignored;
-            std::filesystem::remove_all(std::string(folder) + "/" + name, ignored);
-        }
     }
+    drop_folder(folder);
     return problem;
 }
 
@@ -672,12 +663,14 @@ const char* fuzz_polyglot(const uint8_t* data, size_t size) {
     setup_once();
     QuietOutput quiet;
     reset_engine();
-    const char* folder = pgn_folder();
-    if (!folder)
+    const std::string folder = new_folder();
+    if (folder.empty())
         return nullptr;
-    const std::string name = std::string(folder) + "/fuzz.bin";
-    if (!write_file(name.c_str(), data, size))
+    const std::string name = folder + "/fuzz.bin";
+    if (!write_file(name.c_str(), data, size)) {
+        drop_folder(folder);
         return nullptr;
+    }
     int enabled = 1;
     Position& pos = engine->pos;
     Position& before = scratch_position(0);
@@ -706,13 +699,14 @@ const char* fuzz_polyglot(const uint8_t* data, size_t size) {
         close_book();
     }
     delete[] found;
-    unlink(name.c_str());
+    drop_folder(folder);
     return problem;
 }
 
 const FuzzTarget fuzz_targets[] = {
-    {"fen", fuzz_fen}, {"move", fuzz_move},         {"config", fuzz_config},
-    {"uci", fuzz_uci}, {"winboard", fuzz_winboard}, {"console", fuzz_console},
-    {"epd", fuzz_epd}, {"book", fuzz_book},         {"pgn", fuzz_pgn},
+    {"fen", fuzz_fen},           {"move", fuzz_move},         {"config", fuzz_config},
+    {"uci", fuzz_uci},           {"winboard", fuzz_winboard}, {"console", fuzz_console},
+    {"epd", fuzz_epd},           {"book", fuzz_book},         {"pgn", fuzz_pgn},
+    {"polyglot", fuzz_polyglot},
 };
 const int fuzz_target_count = int(sizeof fuzz_targets / sizeof fuzz_targets[0]);
