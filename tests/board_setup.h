@@ -19,6 +19,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "eval/eval.h"
+#include "tests/same_position.h"
 
 inline void init_engine_tables_once() {
     static bool done = false;
@@ -42,20 +43,6 @@ inline std::unique_ptr<BoardFixture> board_from_fen(const std::string& fen) {
     memset(b->game.get(), 0, sizeof(GameHistory));
     EXPECT_TRUE(read_fen(*b->pos, *b->game, fen.c_str())) << fen;
     return b;
-}
-
-// Byte-for-byte equality of two records in everything that makes the position: every field, and
-// each stack up to its cursor. Entries above a cursor are left over from moves taken back.
-inline bool same_position(const Position& a, const Position& b) {
-    if (memcmp(&a, &b, offsetof(Position, key_stack)) != 0)
-        return false;
-    if (memcmp(&a.castling, &b.castling, sizeof(Position) - offsetof(Position, castling)) != 0)
-        return false;
-    return memcmp(a.key_stack, b.key_stack, sizeof(uint64_t) * (a.key + 1)) == 0 &&
-           memcmp(a.pawn_key_stack, b.pawn_key_stack, sizeof(uint64_t) * (a.pawn_key + 1)) == 0 &&
-           memcmp(a.castling_stack, b.castling_stack, sizeof(int32_t) * (a.castling + 1)) == 0 &&
-           memcmp(a.fifty_stack, b.fifty_stack, sizeof(int32_t) * (a.fifty + 1)) == 0 &&
-           memcmp(a.ep_stack, b.ep_stack, sizeof(int32_t) * (a.ep_square + 1)) == 0;
 }
 
 inline int sq(const char* name) {
