@@ -218,6 +218,11 @@ void read_config(const char* file_name, bool must_exist) {
     fclose(f);
 }
 
+bool config_key_is_set(const char* key) {
+    const int row = find_key(key);
+    return row >= 0 && config_keys[row].set;
+}
+
 bool set_config_key(const char* key, const char* value) {
     int row = find_key(key);
     if (row < 0)

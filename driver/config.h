@@ -38,5 +38,7 @@ void read_config(const char* file_name, bool must_exist = true);
 // Stores a command-line value for key and marks the row set from the command line; false for
 // an unknown key.
 bool set_config_key(const char* key, const char* value);
+// Whether key got a value from the command line or the file (false for an unknown key).
+bool config_key_is_set(const char* key);
 // Every row on standard output, as option -C shows it.
 void print_config();

@@ -1,6 +1,7 @@
 // quillon: the chess engine program. Start-up in its one visible order, then the main loop.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -126,6 +127,13 @@ int main(int argc, char** argv) {
         free_engine_record(engine);
         return 0;
     }
+    // Most engines run without a book, so the book of the built-in name is optional: when it is
+    // not there the engine says nothing, since an interface such as xboard takes a line with
+    // "No such file" for a failed start. A book named with -B or in the configuration is opened
+    // and reported as always.
+    if (options.book_enabled && !config_key_is_set("BOOK") &&
+        access(options.book_file_name, F_OK) != 0 && errno == ENOENT)
+        options.book_enabled = 0;
     if (options.book_enabled)
         open_book(options.book_file_name, options.book_enabled);
 

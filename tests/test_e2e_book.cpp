@@ -68,6 +68,34 @@ TEST_F(BookE2e, TheBookIsFoundWhereTheSettingsPointAndListedByTheBookCommand) {
     }
 }
 
+// Without a book the engine starts in silence: xboard takes a starting engine's line with
+// "No such file" for a failed start, and most engines run without a book. A book the user named
+// is reported when it is missing.
+TEST_F(BookE2e, AMissingBookIsReportedOnlyWhenItWasNamed) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* config;
+        bool reported;
+    };
+    const Case cases[] = {
+        {{}, nullptr, false},
+        {{"-B", "quillon.bok"}, nullptr, true},
+        {{}, "BOOK \"quillon.bok\"\n", true},
+        {{"-B", "absent.bok"}, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        const std::string run_dir = make_temp_dir();
+        if (c.config)
+            write_file(run_dir + "/quillon.cfg", c.config);
+        ProgramResult r = run_quillon(c.args, run_dir, "xboard\nprotover 2\nbook\nquit\n");
+        EXPECT_EQ(r.status, 0);
+        const std::string both = r.out + r.err;
+        EXPECT_EQ(both.find("No such file") != std::string::npos, c.reported) << both;
+        EXPECT_EQ(both.find("Open book: ") != std::string::npos, c.reported) << both;
+        remove_temp_dir(run_dir);
+    }
+}
+
 TEST_F(BookE2e, BookMovesAreReportedInEveryDialectWithoutASearch) {
     write_book_file(dir + "/quillon.bok", a3_book());
     // Console: the report of a book move has the score 0.
