@@ -278,7 +278,8 @@ TEST_F(Shell, PositionFromCommandLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen ? c.fen : "no FEN");
-        std::vector<std::string> args = {"-d", "-a"};
+        // A book named on the command line is opened (and its absence reported) in its place.
+        std::vector<std::string> args = {"-d", "-a", "-B", "quillon.bok"};
         if (c.fen) {
             args.push_back("-b");
             args.push_back(c.fen);
