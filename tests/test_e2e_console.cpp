@@ -12,6 +12,16 @@ using ConsoleTest = EngineConversation;
 
 const char* const START_RANK_2 = "    2 | P | P | P | P | P | P | P | P |";
 
+// The output of input holds every text of present and none of absent.
+void expect_texts(const std::string& out, const char* input,
+                  const std::vector<const char*>& present,
+                  const std::vector<const char*>& absent) {
+    for (const char* text : present)
+        EXPECT_NE(out.find(text), std::string::npos) << input << "\n" << out;
+    for (const char* text : absent)
+        EXPECT_EQ(out.find(text), std::string::npos) << input << "\n" << out;
+}
+
 TEST_F(ConsoleTest, PlaysAMoveWithDiagrams) {
     start({"-d"});
     send("sd 2");
@@ -62,10 +72,7 @@ TEST_F(ConsoleTest, CommandsAnswerAtTheConsole) {
     for (const Case& c : cases) {
         ProgramResult r = run_quillon({}, dir, c.input);
         EXPECT_EQ(r.status, 0) << c.input;
-        for (const char* text : c.present)
-            EXPECT_NE(r.out.find(text), std::string::npos) << c.input << "\n" << r.out;
-        for (const char* text : c.absent)
-            EXPECT_EQ(r.out.find(text), std::string::npos) << c.input << "\n" << r.out;
+        expect_texts(r.out, c.input, c.present, c.absent);
     }
 }
 
@@ -122,10 +129,7 @@ TEST_F(ConsoleTest, TypesMovesInAlgebraicNotation) {
     for (const Case& c : cases) {
         ProgramResult r = run_quillon({}, dir, c.input);
         EXPECT_EQ(r.status, 0) << c.input;
-        for (const char* text : c.present)
-            EXPECT_NE(r.out.find(text), std::string::npos) << c.input << "\n" << r.out;
-        for (const char* text : c.absent)
-            EXPECT_EQ(r.out.find(text), std::string::npos) << c.input << "\n" << r.out;
+        expect_texts(r.out, c.input, c.present, c.absent);
     }
 }
 
@@ -205,10 +209,7 @@ TEST_F(ConsoleTest, EditModeSetsUpPositions) {
     for (const Case& c : cases) {
         ProgramResult r = run_quillon({"-d"}, dir, c.input);
         EXPECT_EQ(r.status, c.status) << c.input << "\n" << r.out;
-        for (const char* text : c.present)
-            EXPECT_NE(r.out.find(text), std::string::npos) << c.input << "\n" << r.out;
-        for (const char* text : c.absent)
-            EXPECT_EQ(r.out.find(text), std::string::npos) << c.input << "\n" << r.out;
+        expect_texts(r.out, c.input, c.present, c.absent);
     }
 }
 
