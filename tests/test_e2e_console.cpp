@@ -14,8 +14,7 @@ const char* const START_RANK_2 = "    2 | P | P | P | P | P | P | P | P |";
 
 // The output of input holds every text of present and none of absent.
 void expect_texts(const std::string& out, const char* input,
-                  const std::vector<const char*>& present,
-                  const std::vector<const char*>& absent) {
+                  const std::vector<const char*>& present, const std::vector<const char*>& absent) {
     for (const char* text : present)
         EXPECT_NE(out.find(text), std::string::npos) << input << "\n" << out;
     for (const char* text : absent)
