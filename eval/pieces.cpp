@@ -70,27 +70,28 @@ static bool seventh_rank_matters(const Position& pos, int c, int s) {
     return relative_rank(c, pos.king_square[1 - c]) == 7 || (pos.pawns[1 - c] & rank_mask[s]);
 }
 
-static int rook_terms(const Position& pos, const PawnHashEntry* entry, int phase, int c,
+template <int Us>
+static int rook_terms(const Position& pos, const PawnHashEntry* entry, int phase,
                       KingSafetyScratch& scratch) {
-    const int them = 1 - c;
+    const int them = 1 - Us;
     const int enemy_king = pos.king_square[them];
     int score = 0;
-    for (Bitboard b = pos.rooks[c]; b;) {
+    for (Bitboard b = pos.rooks[Us]; b;) {
         int q = pop_lowest(b);
         int rank_occupancy = (pos.occupied >> (8 * rank_of(q))) & 127;
         int file_occupancy = (pos.occupied_r90 >> (8 * file_of(q))) & 127;
         score += rank_mobility[q][rank_occupancy] + file_mobility[q][file_occupancy] +
-                 piece_square[c][ROOK][phase][q];
-        Bitboard ahead = file_ahead(c, q);
-        if (entry && (entry->passed_pawns[c] & ahead))
+                 piece_square[Us][ROOK][phase][q];
+        Bitboard ahead = file_ahead(Us, q);
+        if (entry && (entry->passed_pawns[Us] & ahead))
             score += 20;
-        if ((pos.pawns[c] & ahead) == 0)
-            scratch.king_attack[c] +=
+        if ((pos.pawns[Us] & ahead) == 0)
+            scratch.king_attack[Us] +=
                 rook_file_proximity[abs_diff(file_of(q), file_of(enemy_king))];
-        if ((pos.pawns[c] & file_mask[q]) == 0) {
+        if ((pos.pawns[Us] & file_mask[q]) == 0) {
             if ((pos.pawns[them] & file_mask[q]) == 0) {
                 score += 35;
-                if (pos.rooks[c] & ahead)
+                if (pos.rooks[Us] & ahead)
                     score += 5;
             } else {
                 score += 5;
@@ -98,12 +99,12 @@ static int rook_terms(const Position& pos, const PawnHashEntry* entry, int phase
                     score += 5;
             }
         }
-        if (relative_rank(c, q) == 6 && seventh_rank_matters(pos, c, q)) {
+        if (relative_rank(Us, q) == 6 && seventh_rank_matters(pos, Us, q)) {
             score += 32;
-            if (rank_attacks[q][rank_occupancy] & (pos.rooks[c] | pos.queens[c]))
+            if (rank_attacks[q][rank_occupancy] & (pos.rooks[Us] | pos.queens[Us]))
                 score += 10;
-            Bitboard inner = c == WHITE_SIDE ? b7_to_g7 : b2_to_g2;
-            if (phase == 3 && relative_rank(c, enemy_king) == 7 &&
+            Bitboard inner = Us == WHITE_SIDE ? b7_to_g7 : b2_to_g2;
+            if (phase == 3 && relative_rank(Us, enemy_king) == 7 &&
                 (pos.occupied_by[them] & inner) == 0)
                 score += 20;
         }
@@ -111,17 +112,18 @@ static int rook_terms(const Position& pos, const PawnHashEntry* entry, int phase
     return score;
 }
 
-static int knight_terms(const Position& pos, int phase, int c, KingSafetyScratch& scratch) {
-    const int them = 1 - c;
+template <int Us>
+static int knight_terms(const Position& pos, int phase, KingSafetyScratch& scratch) {
+    const int them = 1 - Us;
     int score = 0;
-    for (Bitboard b = pos.knights[c]; b;) {
+    for (Bitboard b = pos.knights[Us]; b;) {
         int q = pop_lowest(b);
-        score += piece_square[c][KNIGHT][phase][q];
-        scratch.king_attack[c] += knight_proximity[distance(q, pos.king_square[them])];
-        int w = outpost_weight[c][q];
+        score += piece_square[Us][KNIGHT][phase][q];
+        scratch.king_attack[Us] += knight_proximity[distance(q, pos.king_square[them])];
+        int w = outpost_weight[Us][q];
         if (w <= 0)
             continue;
-        int defenders = outpost_defenders(pos, c, q);
+        int defenders = outpost_defenders(pos, Us, q);
         if (defenders == 0)
             continue;
         score += 5 * w;
@@ -138,18 +140,19 @@ static int knight_terms(const Position& pos, int phase, int c, KingSafetyScratch
     return score;
 }
 
-static int bishop_terms(const Position& pos, int phase, int c, KingSafetyScratch& scratch) {
-    const int them = 1 - c;
-    const int m = mirror_of(c);
+template <int Us>
+static int bishop_terms(const Position& pos, int phase, KingSafetyScratch& scratch) {
+    const int them = 1 - Us;
+    const int m = mirror_of(Us);
     int score = 0;
-    for (Bitboard b = pos.bishops[c]; b;) {
+    for (Bitboard b = pos.bishops[Us]; b;) {
         int q = pop_lowest(b);
         score += a1h8_mobility[q][(pos.occupied_a1h8 >> a1h8_shift[q]) & 127] +
                  h1a8_mobility[q][(pos.occupied_h1a8 >> h1a8_shift[q]) & 127] +
-                 piece_square[c][BISHOP][phase][q];
-        scratch.king_attack[c] += bishop_proximity[distance(q, pos.king_square[them])];
-        int w = outpost_weight[c][q];
-        if (w > 0 && outpost_defenders(pos, c, q) > 0)
+                 piece_square[Us][BISHOP][phase][q];
+        scratch.king_attack[Us] += bishop_proximity[distance(q, pos.king_square[them])];
+        int w = outpost_weight[Us][q];
+        if (w > 0 && outpost_defenders(pos, Us, q) > 0)
             score += 2 * w;
         // A bishop that took the rook pawn and is shut in by two enemy pawns.
         int home = q ^ m;
@@ -162,16 +165,17 @@ static int bishop_terms(const Position& pos, int phase, int c, KingSafetyScratch
     return score;
 }
 
-static int queen_terms(const Position& pos, int phase, int c, KingSafetyScratch& scratch) {
-    const int them = 1 - c;
+template <int Us>
+static int queen_terms(const Position& pos, int phase, KingSafetyScratch& scratch) {
+    const int them = 1 - Us;
     int score = 0;
-    for (Bitboard b = pos.queens[c]; b;) {
+    for (Bitboard b = pos.queens[Us]; b;) {
         int q = pop_lowest(b);
-        score += piece_square[c][QUEEN][phase][q];
-        scratch.king_attack[c] += queen_proximity[distance(q, pos.king_square[them])];
-        scratch.king_attack[them] += queen_remoteness[distance(q, pos.king_square[c])];
-        if (relative_rank(c, q) == 6 && seventh_rank_matters(pos, c, q) &&
-            (rank_attack(pos, q) & (pos.rooks[c] | pos.queens[c])))
+        score += piece_square[Us][QUEEN][phase][q];
+        scratch.king_attack[Us] += queen_proximity[distance(q, pos.king_square[them])];
+        scratch.king_attack[them] += queen_remoteness[distance(q, pos.king_square[Us])];
+        if (relative_rank(Us, q) == 6 && seventh_rank_matters(pos, Us, q) &&
+            (rank_attack(pos, q) & (pos.rooks[Us] | pos.queens[Us])))
             score += 20;
     }
     return score;
@@ -179,39 +183,39 @@ static int queen_terms(const Position& pos, int phase, int c, KingSafetyScratch&
 
 int piece_terms(const Position& pos, const PawnHashEntry* entry, int phase,
                 KingSafetyScratch& scratch) {
-    int score = rook_terms(pos, entry, phase, WHITE_SIDE, scratch);
-    score -= rook_terms(pos, entry, phase, BLACK_SIDE, scratch);
-    score += knight_terms(pos, phase, WHITE_SIDE, scratch);
-    score -= knight_terms(pos, phase, BLACK_SIDE, scratch);
-    score += bishop_terms(pos, phase, WHITE_SIDE, scratch);
-    score -= bishop_terms(pos, phase, BLACK_SIDE, scratch);
-    score += queen_terms(pos, phase, WHITE_SIDE, scratch);
-    score -= queen_terms(pos, phase, BLACK_SIDE, scratch);
+    int score = rook_terms<WHITE_SIDE>(pos, entry, phase, scratch);
+    score -= rook_terms<BLACK_SIDE>(pos, entry, phase, scratch);
+    score += knight_terms<WHITE_SIDE>(pos, phase, scratch);
+    score -= knight_terms<BLACK_SIDE>(pos, phase, scratch);
+    score += bishop_terms<WHITE_SIDE>(pos, phase, scratch);
+    score -= bishop_terms<BLACK_SIDE>(pos, phase, scratch);
+    score += queen_terms<WHITE_SIDE>(pos, phase, scratch);
+    score -= queen_terms<BLACK_SIDE>(pos, phase, scratch);
     return score;
 }
 
-// Trapped rook, fianchetto and weakened castle of colour c's king.
-static int king_pattern_terms(const Position& pos, int c) {
-    const int them = 1 - c;
-    const int m = mirror_of(c);
-    const int king = pos.king_square[c];
+// Trapped rook, fianchetto and weakened castle of colour Us's king.
+template <int Us> static int king_pattern_terms(const Position& pos) {
+    const int them = 1 - Us;
+    const int m = mirror_of(Us);
+    const int king = pos.king_square[Us];
     const int file = file_of(king);
     int score = 0;
-    if (pos.rooks[c] & trapped_rook_squares[king])
+    if (pos.rooks[Us] & trapped_rook_squares[king])
         score -= 50;
-    if (pos.bishops[c]) {
-        Bitboard king_side = c == WHITE_SIDE ? fianchetto_white_king : fianchetto_black_king;
-        Bitboard queen_side = c == WHITE_SIDE ? fianchetto_white_queen : fianchetto_black_queen;
-        if ((file >= 5 && !has_pawn(pos, c, sq('g', 2) ^ m) && (pos.bishops[c] & king_side)) ||
-            (file <= 2 && !has_pawn(pos, c, sq('b', 2) ^ m) && (pos.bishops[c] & queen_side)))
+    if (pos.bishops[Us]) {
+        Bitboard king_side = Us == WHITE_SIDE ? fianchetto_white_king : fianchetto_black_king;
+        Bitboard queen_side = Us == WHITE_SIDE ? fianchetto_white_queen : fianchetto_black_queen;
+        if ((file >= 5 && !has_pawn(pos, Us, sq('g', 2) ^ m) && (pos.bishops[Us] & king_side)) ||
+            (file <= 2 && !has_pawn(pos, Us, sq('b', 2) ^ m) && (pos.bishops[Us] & queen_side)))
             score += 3;
     }
-    if (relative_rank(c, king) == 0 && pos.queens[them]) {
+    if (relative_rank(Us, king) == 0 && pos.queens[them]) {
         Bitboard intruders = pos.pawns[them] | pos.bishops[them];
-        if (file >= 5 && !has_pawn(pos, c, sq('g', 2) ^ m) &&
+        if (file >= 5 && !has_pawn(pos, Us, sq('g', 2) ^ m) &&
             (intruders & square_bit[sq('f', 3) ^ m]))
             score -= 20;
-        if (file <= 2 && !has_pawn(pos, c, sq('b', 2) ^ m) &&
+        if (file <= 2 && !has_pawn(pos, Us, sq('b', 2) ^ m) &&
             (intruders & square_bit[sq('c', 3) ^ m]))
             score -= 20;
     }
@@ -221,7 +225,7 @@ static int king_pattern_terms(const Position& pos, int c) {
 int king_terms(const Position& pos, int phase) {
     int score = piece_square[WHITE_SIDE][KING][phase][pos.king_square[WHITE_SIDE]] -
                 piece_square[BLACK_SIDE][KING][phase][pos.king_square[BLACK_SIDE]];
-    return score + king_pattern_terms(pos, WHITE_SIDE) - king_pattern_terms(pos, BLACK_SIDE);
+    return score + king_pattern_terms<WHITE_SIDE>(pos) - king_pattern_terms<BLACK_SIDE>(pos);
 }
 
 // The set of files (bit f = file f) holding a piece of b.
@@ -238,20 +242,20 @@ static int pawns_on_relative_rank(const Position& pos, int c, int r) {
     return int((pos.pawns[c] >> (8 * rank)) & 0xff);
 }
 
-// Danger points of colour c's king: its square, an open centre, pawn storms on opposite wings
+// Danger points of colour Us's king: its square, an open centre, pawn storms on opposite wings
 // and the holes in its pawn shield. The terms are counted over sets of files: the d- and
 // e-files, and the three files of the king's wing.
-static int king_danger_of(const Position& pos, int c) {
-    const int them = 1 - c;
-    const int king = pos.king_square[c];
+template <int Us> static int king_danger_of(const Position& pos) {
+    const int them = 1 - Us;
+    const int king = pos.king_square[Us];
     const int own_file = file_of(king), enemy_file = file_of(pos.king_square[them]);
-    int danger = king_shelter_base[c][king];
+    int danger = king_shelter_base[Us][king];
     const int enemy_files = files_of(pos.pawns[them]);
 
     if ((own_file == 3 || own_file == 4) && (enemy_file <= 2 || enemy_file >= 5)) {
         constexpr int centre = 8 | 16; // d and e
-        const int unmoved = pawns_on_relative_rank(pos, c, 1);
-        const int once_moved = pawns_on_relative_rank(pos, c, 2);
+        const int unmoved = pawns_on_relative_rank(pos, Us, 1);
+        const int once_moved = pawns_on_relative_rank(pos, Us, 2);
         const int left_second = centre & ~unmoved;
         danger += 4 * bit_count(left_second) + 4 * bit_count(left_second & ~once_moved) +
                   8 * bit_count(centre & ~enemy_files);
@@ -261,14 +265,14 @@ static int king_danger_of(const Position& pos, int c) {
     const int wing = own_file <= 2 ? 7 : own_file >= 5 ? 224 : 0;
     if (!wing)
         return danger;
-    const int own_files = files_of(pos.pawns[c]);
+    const int own_files = files_of(pos.pawns[Us]);
     if (wing == 7 ? enemy_file >= 5 : enemy_file <= 2)
         danger += 4 * bit_count(wing & ~enemy_files) + 4 * bit_count(wing & ~own_files);
 
-    if (relative_rank(c, king) <= 1) {
+    if (relative_rank(Us, king) <= 1) {
         constexpr int middle = 2 | 64; // b and g count double
-        const int open_second = wing & ~pawns_on_relative_rank(pos, c, 1);
-        const int open_third = open_second & ~pawns_on_relative_rank(pos, c, 2);
+        const int open_second = wing & ~pawns_on_relative_rank(pos, Us, 1);
+        const int open_third = open_second & ~pawns_on_relative_rank(pos, Us, 2);
         const int open_file = open_third & ~own_files;
         danger += 4 * bit_count(open_second) + 4 * bit_count(open_third) +
                   4 * bit_count(open_third & middle) + 4 * bit_count(open_file) +
@@ -278,8 +282,8 @@ static int king_danger_of(const Position& pos, int c) {
 }
 
 int16_t king_shelter(const Position& pos, KingSafetyScratch& scratch) {
-    int white = king_danger_of(pos, WHITE_SIDE);
-    int black = king_danger_of(pos, BLACK_SIDE);
+    int white = king_danger_of<WHITE_SIDE>(pos);
+    int black = king_danger_of<BLACK_SIDE>(pos);
     scratch.king_danger[WHITE_SIDE] = int8_t(white);
     scratch.king_danger[BLACK_SIDE] = int8_t(black);
     return int16_t((black - white) * eval_settings.king_safety_weight);
