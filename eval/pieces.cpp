@@ -7,12 +7,12 @@
 
 // Attack points by Chebyshev distance to the enemy king (the rook's by file distance).
 // clang-format off
-static const int knight_proximity[8]   = {0, 3, 3, 2, 1, 0, 0, 0};
-static const int bishop_proximity[8]   = {0, 3, 3, 2, 1, 0, 0, 0};
-static const int rook_file_proximity[8] = {4, 3, 2, 0, 0, 0, 0, 0};
-static const int queen_proximity[8]    = {0, 8, 7, 4, 2, 1, 0, 0};
+static constexpr int knight_proximity[8] = {0, 3, 3, 2, 1, 0, 0, 0};
+static constexpr int bishop_proximity[8] = {0, 3, 3, 2, 1, 0, 0, 0};
+static const int rook_file_proximity[8]  = {4, 3, 2, 0, 0, 0, 0, 0};
+static constexpr int queen_proximity[8]  = {0, 8, 7, 4, 2, 1, 0, 0};
 // Points the enemy gets by the queen's distance from its own king.
-static const int queen_remoteness[8]   = {0, 0, 0, 0, 1, 3, 4, 0};
+static constexpr int queen_remoteness[8] = {0, 0, 0, 0, 1, 3, 4, 0};
 
 // Weight of the attack points, by their sum.
 static const int king_attack_table[64] = {
@@ -22,6 +22,32 @@ static const int king_attack_table[64] = {
     34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34, 34,
 };
 // clang-format on
+
+// The points above by [king square][piece square], worked out when the program is built: one
+// look-up in place of a distance computation, and each king's row is one cache line.
+struct ProximityTable {
+    int8_t points[64][64];
+};
+static constexpr ProximityTable proximity_by_square(const int (&by_distance)[8]) {
+    ProximityTable table{};
+    for (int k = 0; k < 64; k++) {
+        for (int s = 0; s < 64; s++) {
+            int dr = (k >> 3) - (s >> 3), df = (k & 7) - (s & 7);
+            dr = dr < 0 ? -dr : dr;
+            df = df < 0 ? -df : df;
+            table.points[k][s] = int8_t(by_distance[dr > df ? dr : df]);
+        }
+    }
+    return table;
+}
+alignas(64) static constexpr ProximityTable knight_proximity_table =
+    proximity_by_square(knight_proximity);
+alignas(64) static constexpr ProximityTable bishop_proximity_table =
+    proximity_by_square(bishop_proximity);
+alignas(64) static constexpr ProximityTable queen_proximity_table =
+    proximity_by_square(queen_proximity);
+alignas(64) static constexpr ProximityTable queen_remoteness_table =
+    proximity_by_square(queen_remoteness);
 
 // Square from its name as White sees it, file letter and rank 1 to 8.
 static constexpr int sq(char file, int rank) {
@@ -39,10 +65,6 @@ static int relative_rank(int c, int s) {
 
 static int abs_diff(int a, int b) {
     return a > b ? a - b : b - a;
-}
-static int distance(int a, int b) {
-    int dr = abs_diff(rank_of(a), rank_of(b)), df = abs_diff(file_of(a), file_of(b));
-    return dr > df ? dr : df;
 }
 
 static bool has_pawn(const Position& pos, int c, int s) {
@@ -119,7 +141,7 @@ static int knight_terms(const Position& pos, int phase, KingSafetyScratch& scrat
     for (Bitboard b = pos.knights[Us]; b;) {
         int q = pop_lowest(b);
         score += piece_square[Us][KNIGHT][phase][q];
-        scratch.king_attack[Us] += knight_proximity[distance(q, pos.king_square[them])];
+        scratch.king_attack[Us] += knight_proximity_table.points[pos.king_square[them]][q];
         int w = outpost_weight[Us][q];
         if (w <= 0)
             continue;
@@ -150,7 +172,7 @@ static int bishop_terms(const Position& pos, int phase, KingSafetyScratch& scrat
         score += a1h8_mobility[q][(pos.occupied_a1h8 >> a1h8_shift[q]) & 127] +
                  h1a8_mobility[q][(pos.occupied_h1a8 >> h1a8_shift[q]) & 127] +
                  piece_square[Us][BISHOP][phase][q];
-        scratch.king_attack[Us] += bishop_proximity[distance(q, pos.king_square[them])];
+        scratch.king_attack[Us] += bishop_proximity_table.points[pos.king_square[them]][q];
         int w = outpost_weight[Us][q];
         if (w > 0 && outpost_defenders(pos, Us, q) > 0)
             score += 2 * w;
@@ -172,8 +194,8 @@ static int queen_terms(const Position& pos, int phase, KingSafetyScratch& scratc
     for (Bitboard b = pos.queens[Us]; b;) {
         int q = pop_lowest(b);
         score += piece_square[Us][QUEEN][phase][q];
-        scratch.king_attack[Us] += queen_proximity[distance(q, pos.king_square[them])];
-        scratch.king_attack[them] += queen_remoteness[distance(q, pos.king_square[Us])];
+        scratch.king_attack[Us] += queen_proximity_table.points[pos.king_square[them]][q];
+        scratch.king_attack[them] += queen_remoteness_table.points[pos.king_square[Us]][q];
         if (relative_rank(Us, q) == 6 && seventh_rank_matters(pos, Us, q) &&
             (rank_attack(pos, q) & (pos.rooks[Us] | pos.queens[Us])))
             score += 20;
