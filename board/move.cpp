@@ -94,191 +94,308 @@ static inline void castle_rook_squares(int king_to, int& rook_from, int& rook_to
     }
 }
 
-void make_move(Position& pos, Move m) {
+// The Zobrist keys of a piece code on each square.
+static inline const uint64_t* key_row(int code) {
+    return piece_key[piece_key_index(code)];
+}
+
+// Each move is made and taken back by a routine of the moving colour, and the rarer kinds of move
+// (en passant, promotion, castling) in routines of their own, so that the usual move keeps its
+// values in registers. The stacks are read and written only at the end of make_move; the changes
+// to the keys and rights are gathered on the way. The castling, pawn-key and fifty cursors always
+// stand together, and so do the key and en-passant cursors (a null move moves only those two).
+
+// The pawn taken en passant, behind to: off the board, its bitboards and the rotated
+// occupancies. Returns the key change.
+[[gnu::noinline]] static uint64_t take_en_passant(Position& pos, int to, int captured, int them) {
+    const int victim = captured == WHITE_PAWN ? to + 8 : to - 8;
+    const Bitboard victim_bit = square_bit[victim];
+    pos.board[victim] = 0;
+    clear_rotated(pos, victim);
+    pos.pawns[them] &= ~victim_bit;
+    pos.occupied_by[them] &= ~victim_bit;
+    return key_row(captured)[victim];
+}
+
+// The changes a promotion makes to the two keys.
+struct KeyChanges {
+    uint64_t key, pawn_key;
+};
+
+// The pawn of colour Us on from becomes the promoted piece on to.
+template <int Us> [[gnu::noinline]] static KeyChanges promote(Position& pos, Move m) {
+    const int from = move_from(m), to = move_to(m);
+    const int type = move_promotion(m) + 1;
+    const int arriving = colour_flag(Us) | type;
+    const uint64_t pawn_from = key_row(move_piece(m))[from];
+    pos.pawns[Us] &= ~square_bit[from];
+    pos.pawn_count[Us]--;
+    count_piece(pos, type, Us, +1);
+    pos.material[Us] += material_value[type] - material_value[PAWN];
+    kind_bitboard(pos, type, Us) |= square_bit[to];
+    pos.board[to] = arriving;
+    return {pawn_from ^ key_row(arriving)[to], pawn_from};
+}
+
+// The rook's part of a castling move of colour Us, made or taken back; returns the key change.
+template <int Us>
+[[gnu::noinline]] static uint64_t move_castling_rook(Position& pos, int king_to, bool making) {
+    int rook_from, rook_to;
+    castle_rook_squares(king_to, rook_from, rook_to);
+    const int rook = colour_flag(Us) | ROOK;
+    const Bitboard rook_squares = square_bit[rook_from] | square_bit[rook_to];
+    pos.occupied_by[Us] ^= rook_squares;
+    pos.rooks[Us] ^= rook_squares;
+    toggle_rotated(pos, rook_from, rook_to);
+    pos.board[making ? rook_to : rook_from] = rook;
+    pos.board[making ? rook_from : rook_to] = 0;
+    return key_row(rook)[rook_from] ^ key_row(rook)[rook_to];
+}
+
+template <int Us> static inline void make_move_of(Position& pos, Move m) {
+    constexpr int Them = Us ^ 1;
     const int to = move_to(m), from = move_from(m), promotion = move_promotion(m);
     const int captured = move_captured(m), piece = move_piece(m);
-    const int us = pos.side_to_move, them = us ^ 1;
-    const Bitboard from_to = square_bit[from] | square_bit[to];
-    const int ep = current_ep(pos);
+    const Bitboard from_bit = square_bit[from], to_bit = square_bit[to];
+    const Bitboard from_to = from_bit | to_bit;
+    const int k = pos.key;
+    const int ep = pos.ep_stack[k];
 
-    uint64_t key = current_key(pos);
-    uint64_t pawn_key = current_pawn_key(pos);
-    int castling = current_castling(pos);
-    int fifty = current_fifty(pos) + 1;
+    uint64_t key_change = side_key;
+    uint64_t pawn_key_change = 0;
+    int rights_lost = 0;
+    bool irreversible = captured != 0 || promotion != 0;
     int new_ep = 0;
-    int arriving = piece;
 
     set_rotated(pos, to);
     clear_rotated(pos, from);
+    pos.occupied_by[Us] ^= from_to;
 
     if (captured) {
-        fifty = 0;
         const int type = piece_type(captured);
-        pos.material[them] -= material_value[type];
-        if (type == PAWN) {
-            pos.pawn_count[them]--;
-            int victim = to;
+        pos.material[Them] -= material_value[type];
+        switch (type) {
+        case PAWN:
+            pos.pawn_count[Them]--;
             // a1 is never an en-passant square: 0 there means none.
             if (ep != 0 && to == ep) {
-                victim = captured == WHITE_PAWN ? to + 8 : to - 8;
-                pos.board[victim] = 0;
-                clear_rotated(pos, victim);
+                pawn_key_change = take_en_passant(pos, to, captured, Them);
+            } else {
+                pawn_key_change = key_row(captured)[to];
+                pos.pawns[Them] &= ~to_bit;
+                pos.occupied_by[Them] &= ~to_bit;
             }
-            pos.pawns[them] &= ~square_bit[victim];
-            pos.occupied_by[them] &= ~square_bit[victim];
-            key ^= piece_key_of(captured, victim);
-            pawn_key ^= piece_key_of(captured, victim);
-        } else {
-            key ^= piece_key_of(captured, to);
-            kind_bitboard(pos, type, them) &= ~square_bit[to];
-            pos.occupied_by[them] &= ~square_bit[to];
-            count_piece(pos, type, them, -1);
-            if (type == ROOK)
-                castling &= ~rook_corner.right[them][to];
+            key_change ^= pawn_key_change;
+            break;
+        case KNIGHT:
+            pos.knights[Them] &= ~to_bit;
+            pos.knight_count[Them]--;
+            pos.piece_units[Them] -= 3;
+            break;
+        case BISHOP:
+            pos.bishops[Them] &= ~to_bit;
+            pos.bishop_count[Them]--;
+            pos.piece_units[Them] -= 3;
+            break;
+        case ROOK:
+            pos.rooks[Them] &= ~to_bit;
+            pos.major_units[Them]--;
+            pos.piece_units[Them] -= 5;
+            rights_lost = rook_corner.right[Them][to];
+            break;
+        default:
+            pos.queens[Them] &= ~to_bit;
+            pos.major_units[Them] -= 2;
+            pos.piece_units[Them] -= 10;
+            break;
+        }
+        if (type != PAWN) {
+            key_change ^= key_row(captured)[to];
+            pos.occupied_by[Them] &= ~to_bit;
         }
     }
 
     if (ep)
-        key ^= ep_key[ep];
+        key_change ^= ep_key[ep];
 
+    pos.board[to] = piece;
     if (promotion) {
-        fifty = 0;
-        const int type = promotion + 1;
-        arriving = colour_flag(us) | type;
-        pos.occupied_by[us] ^= from_to;
-        pos.pawns[us] &= ~square_bit[from];
-        key ^= piece_key_of(piece, from);
-        pawn_key ^= piece_key_of(piece, from);
-        pos.pawn_count[us]--;
-        count_piece(pos, type, us, +1);
-        pos.material[us] += material_value[type] - material_value[PAWN];
-        key ^= piece_key_of(arriving, to);
-        kind_bitboard(pos, type, us) |= square_bit[to];
+        const KeyChanges changes = promote<Us>(pos, m);
+        key_change ^= changes.key;
+        pawn_key_change ^= changes.pawn_key;
     } else {
-        const int type = piece_type(piece);
-        pos.occupied_by[us] ^= from_to;
-        key ^= piece_key_of(piece, from) ^ piece_key_of(piece, to);
-        switch (type) {
+        const uint64_t* row = key_row(piece);
+        const uint64_t change = row[from] ^ row[to];
+        key_change ^= change;
+        switch (piece_type(piece)) {
         case PAWN:
-            pos.pawns[us] ^= from_to;
-            pawn_key ^= piece_key_of(piece, from) ^ piece_key_of(piece, to);
-            fifty = 0;
+            pos.pawns[Us] ^= from_to;
+            pawn_key_change ^= change;
+            irreversible = true;
             // The en-passant square is kept only when an enemy pawn could use it.
-            if ((to ^ from) == 16 && (pos.pawns[them] & rank_neighbours[to])) {
+            if ((to ^ from) == 16 && (pos.pawns[Them] & rank_neighbours[to])) {
                 new_ep = (from + to) / 2;
-                key ^= ep_key[new_ep];
+                key_change ^= ep_key[new_ep];
             }
             break;
-        case KING:
-            pos.king_square[us] = to;
-            castling &= ~king_rights[us];
-            if (is_castle(m)) {
-                int rook_from, rook_to;
-                castle_rook_squares(to, rook_from, rook_to);
-                const int rook = colour_flag(us) | ROOK;
-                const Bitboard rook_squares = square_bit[rook_from] | square_bit[rook_to];
-                key ^= piece_key_of(rook, rook_from) ^ piece_key_of(rook, rook_to);
-                pos.occupied_by[us] ^= rook_squares;
-                pos.rooks[us] ^= rook_squares;
-                toggle_rotated(pos, rook_from, rook_to);
-                pos.board[rook_to] = rook;
-                pos.board[rook_from] = 0;
-            }
+        case KNIGHT:
+            pos.knights[Us] ^= from_to;
+            break;
+        case BISHOP:
+            pos.bishops[Us] ^= from_to;
             break;
         case ROOK:
-            pos.rooks[us] ^= from_to;
-            castling &= ~rook_corner.right[us][from];
+            pos.rooks[Us] ^= from_to;
+            rights_lost |= rook_corner.right[Us][from];
+            break;
+        case QUEEN:
+            pos.queens[Us] ^= from_to;
             break;
         default:
-            kind_bitboard(pos, type, us) ^= from_to;
+            pos.king_square[Us] = to;
+            rights_lost |= king_rights[Us];
+            if (is_castle(m))
+                key_change ^= move_castling_rook<Us>(pos, to, true);
             break;
         }
     }
 
-    pos.castling_stack[++pos.castling] = castling;
-    pos.fifty_stack[++pos.fifty] = fifty;
-    pos.ep_stack[++pos.ep_square] = new_ep;
-    pos.pawn_key_stack[++pos.pawn_key] = pawn_key;
-    pos.key_stack[++pos.key] = key ^ side_key;
-
-    pos.side_to_move = them;
+    pos.side_to_move = Them;
     pos.occupied = pos.occupied_by[0] | pos.occupied_by[1];
-    pos.board[to] = arriving;
     pos.board[from] = 0;
+
+    const int c = pos.castling;
+    pos.castling_stack[c + 1] = pos.castling_stack[c] & ~rights_lost;
+    pos.fifty_stack[c + 1] = irreversible ? 0 : pos.fifty_stack[c] + 1;
+    pos.pawn_key_stack[c + 1] = pos.pawn_key_stack[c] ^ pawn_key_change;
+    pos.castling = pos.pawn_key = pos.fifty = c + 1;
+    pos.ep_stack[k + 1] = new_ep;
+    pos.key_stack[k + 1] = pos.key_stack[k] ^ key_change;
+    pos.key = pos.ep_square = k + 1;
+}
+
+void make_move(Position& pos, Move m) {
+    if (pos.side_to_move == 0)
+        make_move_of<0>(pos, m);
+    else
+        make_move_of<1>(pos, m);
     ASSERT_POSITION_OK(pos);
 }
 
-void unmake_move(Position& pos, Move m) {
-    const int to = move_to(m), from = move_from(m), promotion = move_promotion(m);
-    const int captured = move_captured(m), piece = move_piece(m);
-    const int them = pos.side_to_move, us = them ^ 1;
-    const Bitboard from_to = square_bit[from] | square_bit[to];
+// The pawn taken en passant back behind to, and to empty again.
+[[gnu::noinline]] static void restore_en_passant(Position& pos, int to, int captured) {
+    const int victim = captured == WHITE_PAWN ? to + 8 : to - 8;
+    pos.board[victim] = captured;
+    pos.board[to] = 0;
+    set_rotated(pos, victim);
+    clear_rotated(pos, to);
+}
 
-    pos.castling--;
-    pos.key--;
-    pos.pawn_key--;
-    pos.fifty--;
-    pos.ep_square--;
+template <int Us> [[gnu::noinline]] static void unpromote(Position& pos, Move m) {
+    const int type = move_promotion(m) + 1;
+    pos.pawns[Us] |= square_bit[move_from(m)];
+    pos.pawn_count[Us]++;
+    kind_bitboard(pos, type, Us) &= ~square_bit[move_to(m)];
+    count_piece(pos, type, Us, -1);
+    pos.material[Us] -= material_value[type] - material_value[PAWN];
+}
+
+template <int Us> static inline void unmake_move_of(Position& pos, Move m) {
+    constexpr int Them = Us ^ 1;
+    const int to = move_to(m), from = move_from(m);
+    const int captured = move_captured(m), piece = move_piece(m);
+    const Bitboard from_bit = square_bit[from], to_bit = square_bit[to];
+    const Bitboard from_to = from_bit | to_bit;
+
+    const int c = pos.castling - 1, k = pos.key - 1;
+    pos.castling = pos.pawn_key = pos.fifty = c;
+    pos.key = pos.ep_square = k;
 
     set_rotated(pos, from);
+    pos.board[from] = piece;
+    pos.occupied_by[Us] ^= from_to;
 
     if (captured) {
         const int type = piece_type(captured);
         pos.board[to] = captured;
-        pos.material[them] += material_value[type];
-        if (type == PAWN) {
-            pos.pawn_count[them]++;
-            int victim = to;
-            if (current_ep(pos) != 0 && to == current_ep(pos)) {
-                victim = captured == WHITE_PAWN ? to + 8 : to - 8;
-                pos.board[victim] = captured;
-                pos.board[to] = 0;
-                set_rotated(pos, victim);
-                clear_rotated(pos, to);
+        pos.material[Them] += material_value[type];
+        switch (type) {
+        case PAWN: {
+            pos.pawn_count[Them]++;
+            const int ep = pos.ep_stack[k];
+            Bitboard victim_bit = to_bit;
+            if (ep != 0 && to == ep) {
+                restore_en_passant(pos, to, captured);
+                victim_bit = square_bit[captured == WHITE_PAWN ? to + 8 : to - 8];
             }
-            pos.pawns[them] |= square_bit[victim];
-            pos.occupied_by[them] |= square_bit[victim];
-        } else {
-            kind_bitboard(pos, type, them) |= square_bit[to];
-            pos.occupied_by[them] |= square_bit[to];
-            count_piece(pos, type, them, +1);
+            pos.pawns[Them] |= victim_bit;
+            pos.occupied_by[Them] |= victim_bit;
+            break;
         }
+        case KNIGHT:
+            pos.knights[Them] |= to_bit;
+            pos.knight_count[Them]++;
+            pos.piece_units[Them] += 3;
+            break;
+        case BISHOP:
+            pos.bishops[Them] |= to_bit;
+            pos.bishop_count[Them]++;
+            pos.piece_units[Them] += 3;
+            break;
+        case ROOK:
+            pos.rooks[Them] |= to_bit;
+            pos.major_units[Them]++;
+            pos.piece_units[Them] += 5;
+            break;
+        default:
+            pos.queens[Them] |= to_bit;
+            pos.major_units[Them] += 2;
+            pos.piece_units[Them] += 10;
+            break;
+        }
+        if (type != PAWN)
+            pos.occupied_by[Them] |= to_bit;
     } else {
         clear_rotated(pos, to);
         pos.board[to] = 0;
     }
 
-    pos.board[from] = piece;
-    pos.occupied_by[us] ^= from_to;
-
-    if (promotion) {
-        const int type = promotion + 1;
-        pos.pawns[us] |= square_bit[from];
-        pos.pawn_count[us]++;
-        kind_bitboard(pos, type, us) &= ~square_bit[to];
-        count_piece(pos, type, us, -1);
-        pos.material[us] -= material_value[type] - material_value[PAWN];
+    if (move_promotion(m)) {
+        unpromote<Us>(pos, m);
     } else {
-        const int type = piece_type(piece);
-        if (type == KING) {
-            pos.king_square[us] = from;
-            if (is_castle(m)) {
-                int rook_from, rook_to;
-                castle_rook_squares(to, rook_from, rook_to);
-                const Bitboard rook_squares = square_bit[rook_from] | square_bit[rook_to];
-                pos.occupied_by[us] ^= rook_squares;
-                pos.rooks[us] ^= rook_squares;
-                toggle_rotated(pos, rook_from, rook_to);
-                pos.board[rook_from] = colour_flag(us) | ROOK;
-                pos.board[rook_to] = 0;
-            }
-        } else {
-            kind_bitboard(pos, type, us) ^= from_to;
+        switch (piece_type(piece)) {
+        case PAWN:
+            pos.pawns[Us] ^= from_to;
+            break;
+        case KNIGHT:
+            pos.knights[Us] ^= from_to;
+            break;
+        case BISHOP:
+            pos.bishops[Us] ^= from_to;
+            break;
+        case ROOK:
+            pos.rooks[Us] ^= from_to;
+            break;
+        case QUEEN:
+            pos.queens[Us] ^= from_to;
+            break;
+        default:
+            pos.king_square[Us] = from;
+            if (is_castle(m))
+                move_castling_rook<Us>(pos, to, false);
+            break;
         }
     }
 
-    pos.side_to_move = us;
+    pos.side_to_move = Us;
     pos.occupied = pos.occupied_by[0] | pos.occupied_by[1];
+}
+
+void unmake_move(Position& pos, Move m) {
+    if (pos.side_to_move == 0)
+        unmake_move_of<1>(pos, m);
+    else
+        unmake_move_of<0>(pos, m);
     ASSERT_POSITION_OK(pos);
 }
 
