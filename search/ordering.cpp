@@ -176,17 +176,13 @@ Move first_move(Engine& engine, int ply) {
     }
     picker.cursor = picker.list_start;
     picker.good_end = picker.list_start;
-    return next_move(engine, ply);
+    engine.single_reply = 0;
+    return next_stage_move(engine, ply);
 }
 
-Move next_move(Engine& engine, int ply) {
+Move next_stage_move(Engine& engine, int ply) {
     SearchStack& st = engine.stack;
     MovePicker& picker = st.picker[ply];
-    engine.single_reply = 0;
-    if (picker.remaining > 0) {
-        picker.remaining--;
-        return engine.move_stack.moves[picker.cursor++];
-    }
     Move m;
     switch (picker.stage) {
     case STAGE_EVASIONS:
