@@ -38,38 +38,27 @@ static inline void toggle_rotated(Position& pos, int a, int b) {
     pos.occupied_h1a8 ^= h1a8_bit[a] | h1a8_bit[b];
 }
 
-// The bitboard of a kind other than the king.
-static inline Bitboard& kind_bitboard(Position& pos, int type, int colour) {
-    switch (type) {
-    case PAWN:
-        return pos.pawns[colour];
-    case KNIGHT:
-        return pos.knights[colour];
-    case BISHOP:
-        return pos.bishops[colour];
-    case ROOK:
-        return pos.rooks[colour];
-    default:
-        return pos.queens[colour];
-    }
-}
-
-// Counts of a knight, bishop, rook or queen joining (+1) or leaving (-1) a side.
-static inline void count_piece(Position& pos, int type, int colour, int sign) {
+// A knight, bishop, rook or queen of a side arriving on (sign +1) or leaving (sign -1) the square
+// of bit: its bitboard and the side's counts.
+static inline void toggle_piece(Position& pos, int type, int colour, Bitboard bit, int sign) {
     switch (type) {
     case KNIGHT:
+        pos.knights[colour] ^= bit;
         pos.knight_count[colour] += sign;
         pos.piece_units[colour] += 3 * sign;
         break;
     case BISHOP:
+        pos.bishops[colour] ^= bit;
         pos.bishop_count[colour] += sign;
         pos.piece_units[colour] += 3 * sign;
         break;
     case ROOK:
+        pos.rooks[colour] ^= bit;
         pos.major_units[colour] += sign;
         pos.piece_units[colour] += 5 * sign;
         break;
-    case QUEEN:
+    default:
+        pos.queens[colour] ^= bit;
         pos.major_units[colour] += 2 * sign;
         pos.piece_units[colour] += 10 * sign;
         break;
@@ -130,9 +119,8 @@ template <int Us> [[gnu::noinline]] static KeyChanges promote(Position& pos, Mov
     const uint64_t pawn_from = key_row(move_piece(m))[from];
     pos.pawns[Us] &= ~square_bit[from];
     pos.pawn_count[Us]--;
-    count_piece(pos, type, Us, +1);
+    toggle_piece(pos, type, Us, square_bit[to], +1);
     pos.material[Us] += material_value[type] - material_value[PAWN];
-    kind_bitboard(pos, type, Us) |= square_bit[to];
     pos.board[to] = arriving;
     return {pawn_from ^ key_row(arriving)[to], pawn_from};
 }
@@ -174,8 +162,7 @@ template <int Us> static inline void make_move_of(Position& pos, Move m) {
     if (captured) {
         const int type = piece_type(captured);
         pos.material[Them] -= material_value[type];
-        switch (type) {
-        case PAWN:
+        if (type == PAWN) {
             pos.pawn_count[Them]--;
             // a1 is never an en-passant square: 0 there means none.
             if (ep != 0 && to == ep) {
@@ -186,30 +173,10 @@ template <int Us> static inline void make_move_of(Position& pos, Move m) {
                 pos.occupied_by[Them] &= ~to_bit;
             }
             key_change ^= pawn_key_change;
-            break;
-        case KNIGHT:
-            pos.knights[Them] &= ~to_bit;
-            pos.knight_count[Them]--;
-            pos.piece_units[Them] -= 3;
-            break;
-        case BISHOP:
-            pos.bishops[Them] &= ~to_bit;
-            pos.bishop_count[Them]--;
-            pos.piece_units[Them] -= 3;
-            break;
-        case ROOK:
-            pos.rooks[Them] &= ~to_bit;
-            pos.major_units[Them]--;
-            pos.piece_units[Them] -= 5;
-            rights_lost = rook_corner.right[Them][to];
-            break;
-        default:
-            pos.queens[Them] &= ~to_bit;
-            pos.major_units[Them] -= 2;
-            pos.piece_units[Them] -= 10;
-            break;
-        }
-        if (type != PAWN) {
+        } else {
+            toggle_piece(pos, type, Them, to_bit, -1);
+            if (type == ROOK)
+                rights_lost = rook_corner.right[Them][to];
             key_change ^= key_row(captured)[to];
             pos.occupied_by[Them] &= ~to_bit;
         }
@@ -295,8 +262,7 @@ template <int Us> [[gnu::noinline]] static void unpromote(Position& pos, Move m)
     const int type = move_promotion(m) + 1;
     pos.pawns[Us] |= square_bit[move_from(m)];
     pos.pawn_count[Us]++;
-    kind_bitboard(pos, type, Us) &= ~square_bit[move_to(m)];
-    count_piece(pos, type, Us, -1);
+    toggle_piece(pos, type, Us, square_bit[move_to(m)], -1);
     pos.material[Us] -= material_value[type] - material_value[PAWN];
 }
 
@@ -319,8 +285,7 @@ template <int Us> static inline void unmake_move_of(Position& pos, Move m) {
         const int type = piece_type(captured);
         pos.board[to] = captured;
         pos.material[Them] += material_value[type];
-        switch (type) {
-        case PAWN: {
+        if (type == PAWN) {
             pos.pawn_count[Them]++;
             const int ep = pos.ep_stack[k];
             Bitboard victim_bit = to_bit;
@@ -330,31 +295,10 @@ template <int Us> static inline void unmake_move_of(Position& pos, Move m) {
             }
             pos.pawns[Them] |= victim_bit;
             pos.occupied_by[Them] |= victim_bit;
-            break;
-        }
-        case KNIGHT:
-            pos.knights[Them] |= to_bit;
-            pos.knight_count[Them]++;
-            pos.piece_units[Them] += 3;
-            break;
-        case BISHOP:
-            pos.bishops[Them] |= to_bit;
-            pos.bishop_count[Them]++;
-            pos.piece_units[Them] += 3;
-            break;
-        case ROOK:
-            pos.rooks[Them] |= to_bit;
-            pos.major_units[Them]++;
-            pos.piece_units[Them] += 5;
-            break;
-        default:
-            pos.queens[Them] |= to_bit;
-            pos.major_units[Them] += 2;
-            pos.piece_units[Them] += 10;
-            break;
-        }
-        if (type != PAWN)
+        } else {
+            toggle_piece(pos, type, Them, to_bit, +1);
             pos.occupied_by[Them] |= to_bit;
+        }
     } else {
         clear_rotated(pos, to);
         pos.board[to] = 0;
