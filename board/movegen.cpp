@@ -390,30 +390,30 @@ int gen_all(const Position& pos, Move* list) {
     return n + gen_quiet(pos, list + n);
 }
 
-// Squares on the lines from the king of colour us toward an enemy slider that moves along that
-// line: only a piece on one of them can be pinned.
-static inline Bitboard pin_lines(const Position& pos, int us, int k) {
-    const int them = us ^ 1;
-    const Bitboard straight = pos.rooks[them] | pos.queens[them];
-    const Bitboard diagonal = pos.bishops[them] | pos.queens[them];
-    Bitboard lines = 0;
-    for (int i = 0; i < 4; i++) {
-        if (ray[i][k] & straight) // +1, -1, +8, -8
-            lines |= ray[i][k];
-        if (ray[i + 4][k] & diagonal) // +9, -9, +7, -7
-            lines |= ray[i + 4][k];
+// The own pieces pinned on the king of colour Us on k: an enemy slider on one of the king's lines
+// that moves along that line, with exactly one piece between them, and that piece one of ours.
+template <int Us> static inline Bitboard pinned_pieces(const Position& pos, int k) {
+    constexpr int Them = Us ^ 1;
+    Bitboard snipers = (straight_lines[k] & (pos.rooks[Them] | pos.queens[Them])) |
+                       (diagonal_lines[k] & (pos.bishops[Them] | pos.queens[Them]));
+    Bitboard pinned = 0;
+    while (snipers) {
+        const Bitboard between_them = between(k, pop_lowest(snipers)) & pos.occupied;
+        if (between_them && !(between_them & (between_them - 1)))
+            pinned |= between_them & pos.occupied_by[Us];
     }
-    return lines;
+    return pinned;
 }
 
 // Keeps the moves after which the mover's king is not attacked. Out of check most are decided
 // without making them: the king may go where no enemy piece attacks (with the king out of check no
 // line through its square is open, so its own square hides nothing), and any other piece may move
 // unless it is pinned and leaves the line of the pin. En passant, which takes a second piece off
-// the board, and every move of a side in check are made and tested. The pinned pieces are found
-// first, among the own pieces on the lines toward enemy sliders, so that the usual move, of a
-// piece that is neither the king nor pinned nor taking en passant, is kept at once.
+// the board, and every move of a side in check are made and tested. Only a move from a square
+// that needs a look (the king's, a pinned piece's, a pawn's that may take en passant) is looked
+// at; the usual move is kept at once.
 template <int Us> static int filter_legal_of(Position& pos, Move* list, int n, bool checked) {
+    constexpr int Them = Us ^ 1;
     const int k = pos.king_square[Us];
     int kept = 0;
     if (checked) {
@@ -427,25 +427,24 @@ template <int Us> static int filter_legal_of(Position& pos, Move* list, int n, b
         }
         return kept;
     }
-    Bitboard pinned = 0;
-    for (Bitboard b = pin_lines(pos, Us, k) & pos.occupied_by[Us]; b;) {
-        const int p = pop_lowest(b);
-        if (pinned_on_king<Us>(pos, p, k))
-            pinned |= square_bit[p];
-    }
+    const Bitboard pinned = pinned_pieces<Us>(pos, k);
+    Bitboard suspects = pinned | square_bit[k];
+    const int e = current_ep(pos);
+    if (e)
+        suspects |= (Us == 0 ? black_pawn_attacks[e] : white_pawn_attacks[e]) & pos.pawns[Us];
     for (int i = 0; i < n; i++) {
         const Move m = list[i];
-        const int from = move_from(m), to = move_to(m);
-        const int kind = piece_type(move_piece(m));
         bool legal = true;
-        if ((pinned & square_bit[from]) || kind == KING ||
-            (move_captured(m) && pos.board[to] == 0)) {
-            if (kind == PAWN && move_captured(m) && pos.board[to] == 0) {
+        const int from = move_from(m);
+        if (suspects & square_bit[from]) {
+            const int to = move_to(m);
+            const int kind = piece_type(move_piece(m));
+            if (kind == KING) {
+                legal = !attacked_by<Them>(pos, to);
+            } else if (kind == PAWN && move_captured(m) && pos.board[to] == 0) {
                 make_move(pos, m);
                 legal = !in_check(pos, Us);
                 unmake_move(pos, m);
-            } else if (kind == KING) {
-                legal = !attacked_by<Us ^ 1>(pos, to);
             } else {
                 legal = !(pinned & square_bit[from]) || direction[k][to] == direction[k][from];
             }

@@ -99,6 +99,8 @@ uint8_t a1h8_mobility[64][128];
 uint8_t h1a8_mobility[64][128];
 
 Bitboard ray[8][64];
+Bitboard straight_lines[64];
+Bitboard diagonal_lines[64];
 int32_t direction[64][64];
 
 Bitboard file_mask[64];
@@ -312,6 +314,8 @@ static void init_rays_and_directions() {
                 direction[s][t] = ray_step[i];
             }
         }
+        straight_lines[s] = ray[0][s] | ray[1][s] | ray[2][s] | ray[3][s];
+        diagonal_lines[s] = ray[4][s] | ray[5][s] | ray[6][s] | ray[7][s];
     }
 }
 

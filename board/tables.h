@@ -38,6 +38,9 @@ extern uint8_t h1a8_mobility[64][128];
 extern Bitboard ray[8][64];
 // Step from a toward b along a shared line (+-1, +-8, +-9, +-7), 0 otherwise.
 extern int32_t direction[64][64];
+// Squares a rook, and a bishop, on s would attack on an empty board.
+extern Bitboard straight_lines[64];
+extern Bitboard diagonal_lines[64];
 
 // Index 0..7 of a direction in ray: +1, -1, +8, -8, +9, -9, +7, -7.
 inline int ray_index(int d) {
