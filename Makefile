@@ -9,10 +9,12 @@ release:
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
 	$(CMAKE) --build build -j $(JOBS)
 
-# The engine that `make run` starts is the profile-guided build: the programs are built once to
-# record a profile, trained on the bench and on perft (the legality filter serves perft alone, and
-# a short perft run would leave it looking cold next to the search), and built again from what
-# they recorded. Training and the second build are done again only when a source has changed.
+# A profile-guided build of the two programs in build-pgo/: built once to record a profile,
+# trained on the bench and on perft (the legality filter serves perft alone, and a short perft run
+# would leave it looking cold next to the search), and built again from what they recorded.
+# Training and the second build are done again only when a source has changed. It runs the bench
+# about 3 % faster than the release build, too little for `make run` to pay a second build and
+# the training on every change, so it is built on request only.
 PGO_SOURCES := Makefile CMakeLists.txt $(wildcard core/*.cpp core/*.h board/*.cpp board/*.h \
 	eval/*.cpp eval/*.h search/*.cpp search/*.h book/*.cpp book/*.h testsuite/*.cpp \
 	testsuite/*.h driver/*.cpp driver/*.h tools/*.cpp tools/*.h)
@@ -30,8 +32,11 @@ build-pgo/trained: $(PGO_SOURCES)
 
 pgo: build-pgo/trained
 
-run: pgo
-	./build-pgo/quillon
+# The engine alone, from the release build tree.
+run:
+	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --build build -j $(JOBS) --target quillon
+	./build/quillon
 
 # For processors without the POPCNT instruction: build-portable/quillon runs on every x86-64.
 portable:
