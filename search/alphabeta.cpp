@@ -22,6 +22,20 @@ static bool pawn_reaches_seventh(Move m) {
     return (piece == WHITE_PAWN && rank == 6) || (piece == BLACK_PAWN && rank == 1);
 }
 
+// The key after m as far as the moving and the taken piece change it; castling, en passant and
+// promotion are left out (a prefetch with it only misses).
+static inline uint64_t predicted_key(const Position& pos, Move m) {
+    const int piece = move_piece(m);
+    uint64_t key = current_key(pos) ^ side_key ^ piece_key_of(piece, move_from(m)) ^
+                   piece_key_of(piece, move_to(m));
+    if (move_captured(m))
+        key ^= piece_key_of(move_captured(m), move_to(m));
+    const int ep = current_ep(pos);
+    if (ep)
+        key ^= ep_key[ep];
+    return key;
+}
+
 // A child with less than one ply left goes to the quiescence search.
 static int search_child(Engine& engine, int depth, int ply, int alpha, int beta) {
     if (depth >= ONE_PLY)
@@ -180,6 +194,12 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
     int legal = 0;
     for (Move m = first_move(engine, ply); m; m = next_move(engine, ply)) {
         int single_reply = engine.single_reply;
+        // The bucket of the move after this one is fetched while this one's subtree is searched.
+        if (depth >= 2 * ONE_PLY) {
+            const MovePicker& picker = st.picker[ply];
+            if (picker.remaining > 0)
+                prefetch_hash(predicted_key(pos, engine.move_stack.moves[picker.cursor]));
+        }
         make_move(pos, m);
         // Children this deep are searched by alpha_beta, which probes the table first; the
         // others mostly by quiesce, which evaluates first.
