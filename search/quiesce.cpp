@@ -42,8 +42,10 @@ template <int Us>
         return lowest_square(b);
     if ((b = (diagonal | straight) & pos.queens[Us] & occupied))
         return lowest_square(b);
-    if (king_attacks[square] & square_bit[pos.king_square[Us]])
-        return pos.king_square[Us];
+    // A king takes part only where it stands: an edited board may lack one.
+    const int k = pos.king_square[Us];
+    if (pos.board[k] == (colour_flag(Us) | KING) && (king_attacks[square] & square_bit[k]))
+        return k;
     return 64;
 }
 

@@ -190,6 +190,11 @@ TEST_F(ConsoleTest, EditModeSetsUpPositions) {
         {"edit\n#\nKe1\nRh1\n-w00\nc\nke8\n.\nforce\ne1g1\n", {"Invalid move"}, {}, 0},
         {"edit\n#\nKe1\nRa1\n+w00\nc\nke8\n.\nforce\ne1g1\n", {"Invalid move"}, {}, 0},
         {"edit\n#\nKe1\nRa1\nc\nke8\n.\nforce\ne1c1\n", {}, {"Invalid move"}, 0},
+        // A board without a black king still takes a capture next to the king's default square.
+        {"edit\n#\nKe1\nNd3\nc\nNb2\n.\nforce\nd3b2\ndisplay\n",
+         {"    2 |   | N |   |   |   |   |   |   |"},
+         {"Invalid move"},
+         0},
         // A square off the board is reported with its line and the board stays; a file past h
         // does not wrap onto the next rank (i1 is no a2).
         {"edit\nPa9\nPa0\nP\nPi9\nNi1\n.\n",

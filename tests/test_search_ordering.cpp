@@ -106,6 +106,12 @@ TEST_F(OrderingTest, ExchangeValues) {
         {"8/8/8/3k4/3p4/8/3R4/3RK3 w - - 0 1", "d2d4", 100},
         {"4k3/8/8/3q4/4P3/8/8/4K3 b - - 0 1", "d5e4", 100},
         {"4k3/8/8/3q4/4P3/5P2/8/4K3 b - - 0 1", "d5e4", -800},
+        // the bishop behind the capturing pawn takes back the pawn that took: 300, not 200
+        {"6k1/8/8/4p3/3n4/2P5/1B6/6K1 w - - 0 1", "c3d4", 300},
+        // the queen behind the defending bishop joins in for the defence: -200, not 100
+        {"6k1/1q6/2b5/3p4/5N2/8/8/3R2K1 w - - 0 1", "f4d5", -200},
+        // an edited board without a black king: no king defends b2 from a1
+        {"8/8/8/8/8/3N4/1n6/4K3 w - - 0 1", "d3b2", 300},
     };
     for (const Case& c : cases) {
         set_fen(c.fen);
@@ -133,6 +139,7 @@ TEST_F(OrderingTest, LeastValuableAttacker) {
         {"4k3/8/4p3/3P4/8/8/8/4K3 b - - 0 1", 35, BLACK_SIDE, 44},    // pawn e6
         {"3qk3/8/8/3P4/8/8/3r4/4K3 b - - 0 1", 35, BLACK_SIDE, 11},   // rook d2 before queen
         {"3qk3/8/8/3P4/8/8/8/4K3 b - - 0 1", 35, BLACK_SIDE, 59},     // queen d8
+        {"8/8/8/8/8/3N4/1n6/4K3 w - - 0 1", 9, BLACK_SIDE, 64},       // no black king on a1
     };
     for (const Case& c : cases) {
         set_fen(c.fen);
