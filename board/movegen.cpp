@@ -431,7 +431,7 @@ template <int Us> static int filter_legal_of(Position& pos, Move* list, int n, b
     Bitboard suspects = pinned | square_bit[k];
     const int e = current_ep(pos);
     if (e)
-        suspects |= (Us == 0 ? black_pawn_attacks[e] : white_pawn_attacks[e]) & pos.pawns[Us];
+        suspects |= pawn_attacks<Them>(e) & pos.pawns[Us];
     for (int i = 0; i < n; i++) {
         const Move m = list[i];
         bool legal = true;
