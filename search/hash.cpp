@@ -10,6 +10,8 @@ HashSplit hash_split{};
 
 static uint32_t power_of_two_floor(uint64_t n);
 static HashEntry* bucket_of(uint64_t key);
+static int score_to_table(int score, int ply);
+static int score_from_table(int score, int ply);
 
 // Largest power of two not above n; 0 for 0.
 static uint32_t power_of_two_floor(uint64_t n) {
@@ -19,6 +21,26 @@ static uint32_t power_of_two_floor(uint64_t n) {
     while (p * 2 <= n && p < 0x80000000u)
         p *= 2;
     return uint32_t(p);
+}
+
+// A mate score is kept as the distance from the stored position, whatever its bound: a bound
+// found at one ply and read at another must still count the plies from where it is read, or a
+// mate would be claimed closer (or a defence shorter) than it is. The infinite bounds stay.
+static int score_to_table(int score, int ply) {
+    if (score > MATE_THRESHOLD && score < MATE_SCORE)
+        return score + ply < MATE_SCORE ? score + ply : MATE_SCORE - 1;
+    if (score < -MATE_THRESHOLD && score > -MATE_SCORE)
+        return score - ply > -MATE_SCORE ? score - ply : -(MATE_SCORE - 1);
+    return score;
+}
+
+// The stored score counted from a position at this ply.
+static int score_from_table(int score, int ply) {
+    if (score > MATE_THRESHOLD && score < MATE_SCORE)
+        return score - ply;
+    if (score < -MATE_THRESHOLD && score > -MATE_SCORE)
+        return score + ply;
+    return score;
 }
 
 static HashEntry* bucket_of(uint64_t key) {
@@ -47,7 +69,7 @@ int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta) {
     // The stored result shows whether a null-move search at its reduced depth would fail low.
     const int draft = entry_draft(*e);
     const int bound = entry_bound(*e);
-    int score = e->score;
+    int score = score_from_table(e->score, ply);
     const int verdict = draft >= null_move_depth(depth) && score < beta &&
                                 (bound == BOUND_EXACT || bound == BOUND_UPPER)
                             ? HASH_AVOID_NULL
@@ -58,10 +80,6 @@ int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta) {
     hash_table.hit_count++;
     switch (bound) {
     case BOUND_EXACT:
-        if (score >= MATE_THRESHOLD)
-            score -= ply;
-        else if (score <= -MATE_THRESHOLD)
-            score += ply;
         alpha = score;
         return HASH_CUTOFF;
     case BOUND_LOWER:
@@ -82,12 +100,7 @@ int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta) {
 void store_hash(Engine& engine, Move move, int depth, int ply, int score, int bound) {
     const uint64_t key = current_key(engine.pos);
     const int mate_threat = engine.stack.mate_threat[ply + 1];
-    if (bound == BOUND_EXACT) {
-        if (score > MATE_THRESHOLD)
-            score += ply;
-        else if (score < -MATE_THRESHOLD)
-            score -= ply;
-    }
+    score = score_to_table(score, ply);
     // Depths beyond the field would spill into the age bits.
     if (depth < 0)
         depth = 0;

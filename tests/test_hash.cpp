@@ -71,11 +71,32 @@ TEST_F(HashTest, ExactMateScoresFollowTheProbingPly) {
     }
 }
 
-TEST_F(HashTest, BoundScoresAreNotShiftedByPly) {
-    store(KEY_A, MOVE_1, 60, 5, 32760, BOUND_LOWER, 0);
-    int alpha = 0;
-    EXPECT_EQ(probe(KEY_A, 60, 9, alpha, 100), HASH_CUTOFF);
-    EXPECT_EQ(alpha, 32760);
+// A mate bound counts its plies from the position as an exact mate does: read nearer the root
+// or deeper than it was found, it still promises the mate no sooner than it comes.
+TEST_F(HashTest, MateBoundsAreShiftedByPlyLikeExactScores) {
+    struct Case {
+        int bound, score, store_ply, probe_ply, alpha, beta, expected;
+    } cases[] = {
+        {BOUND_LOWER, 32767 - 11, 5, 9, 0, 100, 32767 - 15},            // a mate at least this near
+        {BOUND_LOWER, 32767 - 11, 5, 1, 0, 100, 32767 - 7},             // and nearer the root
+        {BOUND_UPPER, -(32767 - 12), 5, 9, 0, 100, -32767 + 16},        // mated no later than this
+        {BOUND_UPPER, 32767 - 11, 5, 9, 32767 - 10, 32767, 32767 - 15}, // no mate sooner
+        {BOUND_LOWER, 250, 5, 9, 0, 100, 250},                          // no mate: as stored
+    };
+    for (const Case& c : cases) {
+        clear_hash();
+        store(KEY_A, MOVE_1, 60, c.store_ply, c.score, c.bound, 0);
+        int alpha = c.alpha;
+        EXPECT_EQ(probe(KEY_A, 60, c.probe_ply, alpha, c.beta), HASH_CUTOFF) << c.score;
+        EXPECT_EQ(alpha, c.expected) << c.score << " stored at ply " << c.store_ply;
+    }
+    // The principal variation's placeholder bound, stored deep in the line, stays a score.
+    clear_hash();
+    store(KEY_A, MOVE_1, 0, 40, -(32767 - 1), BOUND_LOWER, 0);
+    int alpha = -32767;
+    EXPECT_EQ(probe(KEY_A, 0, 40, alpha, -32767 + 10), HASH_CUTOFF);
+    EXPECT_GE(alpha, -32767);
+    EXPECT_LT(alpha, -30000);
 }
 
 TEST_F(HashTest, BoundsDecideBetweenCutoffAndSearch) {

@@ -1,0 +1,109 @@
+// A mate the search reports with the tables off is one the defender can neither avoid nor delay:
+// never closer than the distance-to-mate tables give, and never in a position they call a draw.
+#include <cstdio>
+
+#include "tablebase_support.h"
+
+namespace {
+
+#ifdef QUILLON_HAVE_GTB
+
+struct MateClaimTest : TablebaseTest {
+    // Searches the position to depth plies with the tables off; returns the root score.
+    int search_without_tables(int depth) {
+        options.tb_enabled = 0;
+        options.max_depth = depth * ONE_PLY;
+        clear_hash();
+        think(*engine);
+        return engine->root_score;
+    }
+
+    // The tables' score of the root on the search's scale (a mate in n moves scores
+    // MATE_SCORE - (2n - 1), mated in n moves -(MATE_SCORE - 2n)).
+    int table_score() {
+        int t = 0;
+        EXPECT_TRUE(probe_tablebase(pos(), t)) << fen_text(pos());
+        return t > 0 ? t + 1 : t;
+    }
+
+    // Fails when the root score claims a mate the tables disprove; returns whether it was a mate.
+    bool check_claim(int depth) {
+        const int truth = table_score();
+        const int score = search_without_tables(depth);
+        if (score > MATE_THRESHOLD) {
+            EXPECT_GT(truth, MATE_THRESHOLD) << fen_text(pos()) << " claims a win";
+            EXPECT_LE(score, truth)
+                << fen_text(pos()) << " claims mate in " << (MATE_SCORE - score + 1) / 2
+                << ", the tables " << (MATE_SCORE - truth + 1) / 2;
+            return true;
+        }
+        if (score < -MATE_THRESHOLD) {
+            EXPECT_LT(truth, -MATE_THRESHOLD) << fen_text(pos()) << " claims a loss";
+            EXPECT_GE(score, truth)
+                << fen_text(pos()) << " claims mated in " << (MATE_SCORE + score) / 2
+                << ", the tables " << (MATE_SCORE + truth) / 2;
+            return true;
+        }
+        return false;
+    }
+};
+
+// Positions where a mate was once claimed closer than it is: a bound read from the hash table at
+// another ply than it was stored at made the defender's longest line look shorter.
+TEST_F(MateClaimTest, KnownPositionsClaimNoShorterMate) {
+    use_tables(REPO_TABLES);
+    struct Case {
+        const char* fen;
+        int depth;
+    } cases[] = {
+        {"8/8/8/3r3k/8/4K3/8/2Q5 w - - 0 1", 12}, // KQKR, mate in 8 (once claimed in 7)
+        {"8/8/1k6/8/4Q2K/8/8/8 w - - 0 1", 12},   // KQK, mate in 8 (once in 7)
+        {"1Q6/8/6K1/8/3k4/8/8/8 b - - 0 1", 11},  // KQK, mated in 8 (once in 6)
+        {"8/3K2k1/7q/8/8/8/8/8 b - - 0 1", 10},   // KKQ, mate in 6 (once in 5)
+        {"8/8/8/8/7q/2K5/5k2/8 w - - 0 1", 10},   // KKQ, mated in 6 (once in 5)
+    };
+    for (const Case& c : cases) {
+        set_fen(c.fen);
+        check_claim(c.depth);
+    }
+}
+
+// The deeper case of a user's report: KQKR, mate in 10, once claimed in 9 from depth 15.
+TEST_F(MateClaimTest, SlowQueenAgainstRookClaimsNoShorterMate) {
+    use_tables(REPO_TABLES);
+    set_fen("8/8/3k4/8/8/5r2/8/1Q2K3 w - - 0 1");
+    check_claim(15);
+}
+
+// Random positions of three and four pieces, either side to move, searched to a depth at which
+// many of them show a mate.
+void expect_sound_claims(MateClaimTest& test, int per_material, int depth, uint64_t seed) {
+    const Material materials[] = {{"KQK", "q", ""},   {"KRK", "r", ""}, {"KKQ", "", "q"},
+                                  {"KQKR", "q", "r"}, {"KPK", "p", ""}, {"KBNK", "bn", ""},
+                                  {"KPKP", "p", "p"}};
+    Dice dice{seed};
+    int claims = 0;
+    for (const Material& m : materials) {
+        for (int i = 0; i < per_material; i++) {
+            random_position(test.pos(), dice, m, i & 1);
+            if (count_legal_moves(test.pos()) == 0)
+                continue;
+            claims += test.check_claim(depth);
+        }
+    }
+    EXPECT_GE(claims, per_material / 2) << "the sample holds mates the search finds";
+}
+
+TEST_F(MateClaimTest, RandomEndingsClaimNoShorterMate) {
+    use_tables(REPO_TABLES);
+    expect_sound_claims(*this, 10, 10, 24);
+}
+
+TEST_F(MateClaimTest, SlowManyRandomEndingsClaimNoShorterMate) {
+    use_tables(REPO_TABLES);
+    expect_sound_claims(*this, 30, 12, 25);
+}
+
+#endif
+
+} // namespace
