@@ -387,7 +387,12 @@ void think(Engine& engine) {
             break;
         check_solution(engine, 1);
 
-        if (abs(v) > MATE_THRESHOLD && !driver.analyse_mode)
+        // A mate ends the search once the iterations have looked as far ahead as the mate is:
+        // a shorter one would have shown by then. Stopped at the first mate seen, a long mate
+        // found early through the extensions is played while a shorter one goes unseen, and
+        // the distance grows from move to move.
+        if (abs(v) > MATE_THRESHOLD && MATE_SCORE - abs(v) <= search.iteration_depth / ONE_PLY &&
+            !driver.analyse_mode)
             search.stop_search = 1;
         store_pv_in_hash(engine);
 

@@ -36,6 +36,7 @@ void charge(GameReport& report, Clock& c, long long spent_ms, const GameSettings
                                   std::to_string(-c.left_ms) + " ms");
     }
     c.moves_made++;
+    c.left_ms += settings.increment_ms;
     if (c.moves_made % settings.control_moves == 0)
         c.left_ms += settings.base_ms;
 }
@@ -76,8 +77,8 @@ const char* side_name(int side) {
     return side == 0 ? "White" : "Black";
 }
 
-std::string moves_line(const Referee& referee) {
-    std::string line = "position startpos";
+std::string moves_line(const Referee& referee, const std::string& start_fen) {
+    std::string line = start_fen.empty() ? "position startpos" : "position fen " + start_fen;
     if (!referee.moves.empty()) {
         line += " moves";
         for (const std::string& m : referee.moves)
@@ -91,7 +92,8 @@ std::string moves_line(const Referee& referee) {
 GameReport play_uci_game(const PlayerSpec players[2], const GameSettings& settings) {
     GameReport report;
     Referee referee;
-    referee_start(referee);
+    referee_start(referee, settings.start_fen.empty() ? nullptr : settings.start_fen.c_str());
+    const int first_side = referee.pos.side_to_move;
     Session engine[2];
     Clock clock[2] = {{settings.base_ms, 0}, {settings.base_ms, 0}};
     std::string line;
@@ -109,21 +111,31 @@ GameReport play_uci_game(const PlayerSpec players[2], const GameSettings& settin
             report.problems.push_back(std::string(side_name(side)) + " sent no readyok");
     }
     while (report.problems.empty() && !game_over(report, referee, settings)) {
-        const int side = report.plies % 2;
+        const int side = (report.plies + first_side) % 2;
         Session& e = engine[side];
-        send_line(e, moves_line(referee));
+        send_line(e, moves_line(referee, settings.start_fen));
         char go[160];
-        snprintf(go, sizeof go, "go wtime %lld btime %lld movestogo %d", clock[0].left_ms,
-                 clock[1].left_ms, moves_to_go(clock[side], settings.control_moves));
+        if (settings.increment_ms > 0)
+            snprintf(go, sizeof go, "go wtime %lld btime %lld winc %d binc %d", clock[0].left_ms,
+                     clock[1].left_ms, settings.increment_ms, settings.increment_ms);
+        else
+            snprintf(go, sizeof go, "go wtime %lld btime %lld movestogo %d", clock[0].left_ms,
+                     clock[1].left_ms, moves_to_go(clock[side], settings.control_moves));
         const long long start = monotonic_ms();
         send_line(e, go);
         const int wait_ms = int(clock[side].left_ms) + settings.grace_ms + 2000;
-        if (!read_line_starting(e, "bestmove", line, wait_ms)) {
+        std::vector<std::string> seen;
+        if (!read_line_starting(e, "bestmove", line, wait_ms, &seen)) {
             report.problems.push_back(std::string(side_name(side)) + " sent no best move at ply " +
                                       std::to_string(report.plies + 1));
             break;
         }
         charge(report, clock[side], monotonic_ms() - start, settings, side_name(side));
+        std::string score;
+        for (const std::string& l : seen)
+            if (starts_with(l, "info") && l.find(" score ") != std::string::npos)
+                score = l;
+        report.scores[side].push_back(score);
         std::istringstream words(line);
         std::string keyword, move;
         words >> keyword >> move;

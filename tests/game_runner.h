@@ -14,11 +14,13 @@ struct PlayerSpec {
 };
 
 struct GameSettings {
-    int base_ms;          // clock per control, milliseconds
-    int control_moves;    // moves per control; the clock gets base_ms again after each
-    int max_plies;        // the referee calls the game a draw after this many plies
-    int grace_ms;         // how far past its clock a move may come before it counts as late
-    std::string work_dir; // where the engines run
+    int base_ms;           // clock per control, milliseconds
+    int control_moves;     // moves per control; the clock gets base_ms again after each
+    int max_plies;         // the referee calls the game a draw after this many plies
+    int grace_ms;          // how far past its clock a move may come before it counts as late
+    std::string work_dir;  // where the engines run
+    std::string start_fen; // UCI: the position the game starts from; the initial one when empty
+    int increment_ms = 0;  // with an increment the clocks are given as wtime/btime/winc/binc
 };
 
 struct GameReport {
@@ -31,6 +33,8 @@ struct GameReport {
     int illegal_moves = 0;
     int longest_move_ms = 0;
     std::vector<std::string> moves;
+    // UCI: per side, the last "info" line with a score before each of its moves ("" for none).
+    std::vector<std::string> scores[2];
     int exit_status[2] = {-1, -1};
 };
 

@@ -104,6 +104,81 @@ TEST_F(MateClaimTest, SlowManyRandomEndingsClaimNoShorterMate) {
     expect_sound_claims(*this, 30, 12, 25);
 }
 
+// Searches as a game does between moves: a new age, the table and the history kept, a fixed
+// number of nodes so that the test does not depend on the machine's speed.
+int search_move(Engine& engine, uint64_t nodes) {
+    advance_hash_age();
+    search.node_limit = nodes;
+    search.poll_countdown = poll_gap_before(nodes);
+    think(engine);
+    search.node_limit = 0;
+    search.poll_countdown = INT_MAX;
+    return engine.root_score;
+}
+
+// Mate distance in moves of a winning score.
+int moves_to_mate(int score) {
+    return (MATE_SCORE - score + 1) / 2;
+}
+
+// The mating side makes progress: once it claims a mate in N, every reply leaves it a mate in
+// N - 1 or less, and the game goes on with the reply it thinks holds out longest. The mate comes
+// well within the fifty-move rule, with the tables off.
+TEST_F(MateClaimTest, ClaimedMateShortensAgainstEveryReply) {
+    options.tb_enabled = 0;
+    options.max_depth = DEFAULT_MAX_DEPTH;
+    const uint64_t nodes = 150000;
+    const char* starts[] = {
+        "8/8/8/4k3/8/8/8/KR6 w - - 0 1",   // K+R, the king in the middle
+        "8/8/2k5/8/8/5K2/8/7R w - - 0 1",  // K+R
+        "8/8/8/4k3/8/8/8/KQ6 w - - 0 1",   // K+Q
+        "8/3k4/8/8/8/8/8/RB4K1 w - - 0 1", // K+R+B
+    };
+    for (const char* fen : starts) {
+        set_fen(fen);
+        clear_hash();
+        int claimed = 0; // moves to mate last claimed, 0 before the first claim
+        int moves = 0;
+        for (; moves < 50; moves++) {
+            const int score = search_move(*engine, nodes);
+            const Move best = engine->best_move;
+            ASSERT_NE(best, 0u) << fen_text(pos());
+            if (score > MATE_THRESHOLD) {
+                if (claimed) {
+                    EXPECT_LE(moves_to_mate(score), claimed - 1) << fen_text(pos());
+                }
+                claimed = moves_to_mate(score);
+            } else {
+                EXPECT_EQ(claimed, 0) << fen_text(pos()) << " lost the mate it claimed";
+            }
+            make_move(pos(), best);
+            Move replies[MAX_MOVES];
+            const int n = gen_legal(pos(), replies);
+            if (n == 0)
+                break;
+            // Every reply, each searched as the game would leave the table.
+            Move longest = replies[0];
+            int longest_score = MATE_SCORE;
+            for (int i = 0; i < n; i++) {
+                make_move(pos(), replies[i]);
+                const int reply_score = search_move(*engine, nodes);
+                if (claimed) {
+                    EXPECT_GT(reply_score, MATE_THRESHOLD) << fen_text(pos());
+                    EXPECT_LE(moves_to_mate(reply_score), claimed - 1) << fen_text(pos());
+                }
+                unmake_move(pos(), replies[i]);
+                if (reply_score < longest_score) {
+                    longest_score = reply_score;
+                    longest = replies[i];
+                }
+            }
+            make_move(pos(), longest);
+        }
+        EXPECT_LT(moves, 50) << fen << " not mated within fifty moves";
+        EXPECT_GT(claimed, 0) << fen;
+    }
+}
+
 #endif
 
 } // namespace

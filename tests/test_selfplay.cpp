@@ -12,9 +12,9 @@ namespace {
 // The checked build with the sanitizers searches several times slower and gets 5 seconds.
 GameSettings fast_clock(const std::string& dir) {
 #ifdef QUILLON_CHECKED
-    return GameSettings{5000, 40, 120, 150, dir};
+    return GameSettings{5000, 40, 120, 150, dir, "", 0};
 #else
-    return GameSettings{3000, 40, 160, 150, dir};
+    return GameSettings{3000, 40, 160, 150, dir, "", 0};
 #endif
 }
 
