@@ -127,6 +127,8 @@ void learn_from_game(Engine& engine, int engine_side);
 // The builder's pool of counted positions and its direct-mapped index.
 constexpr int BOOK_POOL_RECORDS = 100000;
 constexpr int BOOK_INDEX_SLOTS = 1000000;
+// The depth a header may carry: no game is replayed further than the position's stacks hold.
+constexpr int BOOK_MAX_DEPTH = STACK_SIZE;
 // A merge folds at most this many temporary files, the newest ones.
 constexpr int BOOK_MERGE_FILES = 20;
 

@@ -16,6 +16,8 @@ static const char* last_error_text(FILE* file);
 static void book_failure(const char* operation);
 static bool seek_record(int i);
 static bool file_holds_records(FILE* file, int32_t count);
+static bool field_is_text(const char* field, size_t size);
+static bool header_is_sound(const BookHeader& header, FILE* file);
 static void stir_random_for_book();
 
 static uint32_t get32(const unsigned char* p) {
@@ -92,6 +94,27 @@ static bool file_holds_records(FILE* file, int32_t count) {
     return size >= off_t(BOOK_HEADER_SIZE) + off_t(BOOK_RECORD_SIZE) * count;
 }
 
+// A text field of the header: printable characters ended by a NUL inside the field.
+static bool field_is_text(const char* field, size_t size) {
+    for (size_t i = 0; i < size; i++) {
+        const unsigned char c = uint8_t(field[i]);
+        if (c == 0)
+            return true;
+        if (c < ' ' || c > '~')
+            return false;
+    }
+    return false;
+}
+
+// Whether the header can be a book's at all: its texts are text, the records it counts are in
+// the file and its depth is one a build can write. A header overwritten by other bytes fails,
+// and nothing of it is shown.
+static bool header_is_sound(const BookHeader& header, FILE* file) {
+    return field_is_text(header.version, sizeof header.version) &&
+           field_is_text(header.created, sizeof header.created) && header.depth >= 0 &&
+           header.depth <= BOOK_MAX_DEPTH && file_holds_records(file, header.record_count);
+}
+
 int open_book(const char* name, int& book_enabled) {
     if (!name[0]) {
         print_and_log("Opening book disabled");
@@ -134,20 +157,18 @@ int open_book(const char* name, int& book_enabled) {
     }
     BookHeader header;
     decode_book_header(bytes, header);
-    // The texts of a foreign file need not end inside their fields.
-    print_and_log("Book version %.*s created %.*s\n", int(sizeof header.version), header.version,
-                  int(sizeof header.created), header.created);
-    print_and_log("%d book moves, depth=%d\n", header.record_count, header.depth);
-    if (memcmp(bytes, BOOK_VERSION, 4) != 0) {
-        print_and_log("Fatal: cannot use book version %.*s, expecting %s\n",
-                      int(sizeof header.version), header.version, BOOK_VERSION);
+    if (!header_is_sound(header, file)) {
+        print_and_log("Invalid book file: %s\n", name);
         fclose(file);
         book.read_only = 0;
         book_enabled = 0;
         return -1;
     }
-    if (!file_holds_records(file, header.record_count)) {
-        print_and_log("Invalid book file: %s\n", name);
+    print_and_log("Book version %s created %s\n", header.version, header.created);
+    print_and_log("%d book moves, depth=%d\n", header.record_count, header.depth);
+    if (memcmp(bytes, BOOK_VERSION, 4) != 0) {
+        print_and_log("Fatal: cannot use book version %s, expecting %s\n", header.version,
+                      BOOK_VERSION);
         fclose(file);
         book.read_only = 0;
         book_enabled = 0;

@@ -150,20 +150,36 @@ TEST_F(BookTest, FileLayoutIsLittleEndianAndMatchesAnIndependentWriter) {
 TEST_F(BookTest, DamagedOrForeignFilesAreReportedAndLeftAlone) {
     const std::string good = book_bytes(filler_rows(10));
     std::string garbage(300, '\xab');
+    // The header's fields: version 0..31, created 32..59, record count 60..63, depth 64..67.
+    const auto with = [&](size_t at, const std::string& bytes) {
+        std::string damaged = good;
+        damaged.replace(at, bytes.size(), bytes);
+        return damaged;
+    };
     struct Case {
         const char* name;
         std::string bytes;
-        const char* message;
+        const char* message; // null: the header is refused before any of it is shown
     };
     const Case cases[] = {
-        {"empty.bok", "", "Invalid book file: "},
-        {"short.bok", good.substr(0, 40), "Invalid book file: "},
+        {"empty.bok", "", nullptr},
+        {"short.bok", good.substr(0, 40), nullptr},
         {"version.bok", book_bytes(filler_rows(10), 60, "0.2"),
+         "Book version 0.2 created Tue Dec 22 08:00:00 2026\n10 book moves, depth=60\n"
          "Fatal: cannot use book version 0.2, expecting 0.3\n"},
-        {"garbage.bok", garbage, "Fatal: cannot use book version "},
+        {"garbage.bok", garbage, nullptr},
+        // A header written over by other bytes, the records behind it intact.
+        {"overwritten.bok", garbage.substr(0, 68) + good.substr(68), nullptr},
+        {"unended version.bok", with(0, std::string(32, '3')), nullptr},
+        {"control characters in the version.bok", with(0, "0.\x01"), nullptr},
+        {"damaged date.bok", with(40, "\x9b[2J\x07"), nullptr},
+        {"unended date.bok", with(32, std::string(28, 'x')), nullptr},
         // The header promises more records than the file holds.
-        {"truncated.bok", good.substr(0, 68 + 32 * 5), "Invalid book file: "},
-        {"negative.bok", book_bytes(filler_rows(10), 60, "0.3", -3), "Invalid book file: "},
+        {"truncated.bok", good.substr(0, 68 + 32 * 5), nullptr},
+        {"negative.bok", book_bytes(filler_rows(10), 60, "0.3", -3), nullptr},
+        {"huge count.bok", book_bytes(filler_rows(10), 60, "0.3", 374512692), nullptr},
+        {"negative depth.bok", book_bytes(filler_rows(10), -747421456), nullptr},
+        {"depth beyond any game.bok", book_bytes(filler_rows(10), 1001), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +187,8 @@ TEST_F(BookTest, DamagedOrForeignFilesAreReportedAndLeftAlone) {
         write_file(name, c.bytes);
         int enabled = 1;
         const std::string printed = open_at(name, enabled);
-        EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+        EXPECT_EQ(printed, "Open book: " + name + "\n" +
+                               (c.message ? c.message : "Invalid book file: " + name + "\n"));
         EXPECT_EQ(enabled, 0);
         EXPECT_FALSE(book_is_open());
         EXPECT_EQ(read_file(name), c.bytes);
@@ -179,6 +196,18 @@ TEST_F(BookTest, DamagedOrForeignFilesAreReportedAndLeftAlone) {
         EXPECT_EQ(choose(choice), 0u);
         EXPECT_EQ(choice, "");
     }
+
+    // The extremes of a sound header still open.
+    for (int depth : {0, 1000}) {
+        SCOPED_TRACE(depth);
+        close_book();
+        write_file(path, book_bytes(filler_rows(3), depth));
+        int enabled = 1;
+        EXPECT_NE(open_at(path, enabled).find("3 book moves, depth=" + std::to_string(depth)),
+                  std::string::npos);
+        EXPECT_TRUE(book_is_open());
+    }
+    close_book();
 
     int enabled = 1;
     EXPECT_EQ(open_at("", enabled), "Opening book disabled");

@@ -170,14 +170,22 @@ TEST_F(BookE2e, AResultTeachesTheBookTheEnginesMoves) {
 }
 
 TEST_F(BookE2e, ADamagedBookIsReportedAndTheEngineSearchesInstead) {
-    // Truncated: the header promises more records than the file holds.
+    // Truncated: the header promises more records than the file holds; overwritten: its bytes
+    // are another file's. Nothing of such a header is shown.
     const std::string whole = book_bytes(a3_book());
-    write_file(dir + "/quillon.bok", whole.substr(0, whole.size() - 40));
-    ProgramResult r = run_quillon({}, dir, "sd 1\ngo\nbook\n");
-    EXPECT_NE(r.out.find("Invalid book file: quillon.bok\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Best move: "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("No book move\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.status, 0);
+    const std::string damaged_header = std::string(68, '\xab') + whole.substr(68);
+    for (const std::string& bytes : {whole.substr(0, whole.size() - 40), damaged_header}) {
+        write_file(dir + "/quillon.bok", bytes);
+        ProgramResult r = run_quillon({}, dir, "sd 1\ngo\nbook\n");
+        EXPECT_NE(r.out.find("Open book: quillon.bok\nInvalid book file: quillon.bok\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("Book version"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("book moves"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Best move: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("No book move\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.status, 0);
+    }
 
     // A book rewritten under the running engine: a3's record was the first midpoint, its key
     // is cached, and now another record stands there.
