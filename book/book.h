@@ -137,8 +137,11 @@ constexpr int BOOK_MERGE_FILES = 20;
 // "book.tmp.%d" and "book.tmp" are written in a folder of the build's own beside the book, which
 // is removed when the build ends; the old book is replaced only by a complete new one. A game
 // with an unknown Result tag is reported and left out. A smaller pool (tests) makes the
-// temporary files come sooner. Ends the process with status 1 when a file cannot be written.
-void build_book(const char* pgn_name, const char* book_name, int depth, int min_played,
+// temporary files come sooner. False, with the reason on standard error and the old book
+// untouched, when the PGN file cannot be opened or read, is a folder, holds no game that could
+// be counted, or is the book itself, and when the book name is a folder or no regular file.
+// Ends the process with status 1 when a file of the build cannot be written.
+bool build_book(const char* pgn_name, const char* book_name, int depth, int min_played,
                 int pool_size = BOOK_POOL_RECORDS);
 // Sorts the n records, folds equal keys and writes them as the next "book.tmp.%d".
 void write_temp_book(BookRecord* records, int n, int depth);

@@ -32,10 +32,19 @@ struct BookBuilder {
     int32_t* index; // pool position + 1 per slot, 0 for none
     int pool_size;
     int used;
-    int depth;
+    int depth;  // written into the headers: the depth asked, within 0 .. BOOK_MAX_DEPTH
     int result; // of the current game: 0 none yet, 1 White won, 2 Black won, 3 draw, 4 unused
     int ply;
-    bool broken; // an invalid move was met; the rest of the game is not replayed
+    int games;        // games begun so far ("1." words); the current game's number
+    bool counted_any; // a position of some game has been counted
+    bool broken;      // an invalid move was met; the rest of the game is not replayed
+};
+
+// The PGN file being read, with the line its reader stands on, for the reports.
+struct PgnInput {
+    FILE* file;
+    int line;      // of the next character, from 1
+    int word_line; // where the last word read began
 };
 
 // One open temporary file during a merge.
@@ -61,16 +70,23 @@ static int temp_book_count = 0;
 // build and no file of the user can share it, and it is removed when the build ends, also when
 // it ends with an error.
 static char build_folder[BOOK_NAME_BUFFER] = "";
+// The book name as the user gave it, for the reports of a failed build.
+static const char* building_book = "";
 
-[[noreturn]] static void file_failure(const char* name);
-[[noreturn]] static void write_failure();
-static bool read_word(FILE* in, char* word);
-static void skip_nested(FILE* in, char open, char close);
-static void skip_rest_of_line(FILE* in);
+static void report_book_kept();
+[[noreturn]] static void build_failure(const char* step, const char* file,
+                                       const char* operation = nullptr);
+static int next_char(PgnInput& in);
+static bool read_word(PgnInput& in, char* word);
+static void skip_nested(PgnInput& in, char open, char close);
+static void skip_rest_of_line(PgnInput& in);
 static void start_position(BookBuilder& b);
-static void read_tag(FILE* in, BookBuilder& b, const char* word);
-static void count_move(BookBuilder& b, const char* word);
-static void report_invalid_move(BookBuilder& b, Move m);
+static void read_tag(PgnInput& in, BookBuilder& b, const char* word);
+static bool refuse_book_name(const char* pgn_name, const char* book_name, FILE* in);
+static bool build_from(BookBuilder& b, PgnInput& in, const char* pgn_name, const char* book_name,
+                       int depth, int min_played);
+static void count_move(BookBuilder& b, const char* word, int line);
+static void report_invalid_move(BookBuilder& b, Move m, int line);
 static BookRecord* record_for(BookBuilder& b, uint64_t key);
 static void spill_pool(BookBuilder& b);
 static bool write_record(FILE* f, const BookRecord& r);
@@ -84,15 +100,26 @@ static void remove_build_folder();
 static bool key_less(const BookRecord& a, const BookRecord& b);
 static void add_counts(BookRecord& into, const BookRecord& from);
 
-// The report for a file that cannot be opened or written: name, system text; status 1.
-[[noreturn]] static void file_failure(const char* name) {
-    fprintf(stderr, "%s: %s\n", name, strerror(errno));
-    fflush(stdout);
-    exit(1);
+// The last line of a failed build on standard error, when there is an old book: it was not
+// touched.
+static void report_book_kept() {
+    struct stat old_book;
+    if (stat(building_book, &old_book) == 0 && S_ISREG(old_book.st_mode))
+        fprintf(stderr, "The book %s is left as it was\n", building_book);
 }
 
-[[noreturn]] static void write_failure() {
-    fatal_error("book: fwrite: %s", strerror(errno));
+// A step of the build that failed on a file, reported on standard error with the step, the file
+// and the system's text; status 1, and the build's folder goes. A failed record read or write
+// also gives the short line of the book's file routines ("book: fwrite: ...") on standard
+// output and in the log.
+[[noreturn]] static void build_failure(const char* step, const char* file, const char* operation) {
+    const int error = errno;
+    if (operation)
+        print_and_log("book: %s: %s\n", operation, strerror(error));
+    fflush(stdout);
+    fprintf(stderr, "Cannot build %s: %s %s: %s\n", building_book, step, file, strerror(error));
+    report_book_kept();
+    exit(1);
 }
 
 static bool key_less(const BookRecord& a, const BookRecord& b) {
@@ -157,10 +184,10 @@ static void make_build_folder(const char* book_name) {
     char folder[BOOK_NAME_BUFFER];
     if (snprintf(folder, sizeof folder, "%s.tmp-XXXXXX", book_name) >= int(sizeof folder)) {
         errno = ENAMETOOLONG;
-        file_failure(book_name);
+        build_failure("creating a folder beside", book_name);
     }
     if (!mkdtemp(folder))
-        file_failure(folder);
+        build_failure("creating the folder", folder);
     strcpy(build_folder, folder);
 }
 
@@ -182,28 +209,37 @@ static void remove_build_folder() {
     build_folder[0] = 0;
 }
 
-// The next run of non-blank characters; a longer run keeps its first 255. False at end of file.
-static bool read_word(FILE* in, char* word) {
-    int c = getc(in);
+static int next_char(PgnInput& in) {
+    const int c = getc(in.file);
+    if (c == '\n')
+        in.line++;
+    return c;
+}
+
+// The next run of non-blank characters; a longer run keeps its first 255. False at end of file
+// (or when the file cannot be read further).
+static bool read_word(PgnInput& in, char* word) {
+    int c = next_char(in);
     while (c != EOF && isspace(c))
-        c = getc(in);
+        c = next_char(in);
     if (c == EOF)
         return false;
+    in.word_line = in.line;
     int n = 0;
     while (c != EOF && !isspace(c)) {
         if (n < BOOK_WORD_SIZE - 1)
             word[n++] = char(c);
-        c = getc(in);
+        c = next_char(in);
     }
     word[n] = 0;
     return true;
 }
 
 // Skips characters up to the close that ends the opened one, nested pairs counted.
-static void skip_nested(FILE* in, char open, char close) {
+static void skip_nested(PgnInput& in, char open, char close) {
     int depth = 1;
     while (depth > 0) {
-        const int c = getc(in);
+        const int c = next_char(in);
         if (c == EOF)
             return;
         if (c == open)
@@ -213,9 +249,9 @@ static void skip_nested(FILE* in, char open, char close) {
     }
 }
 
-static void skip_rest_of_line(FILE* in) {
+static void skip_rest_of_line(PgnInput& in) {
     for (int n = 0; n < BOOK_TAG_LINE; n++) {
-        const int c = getc(in);
+        const int c = next_char(in);
         if (c == EOF || c == '\n')
             return;
     }
@@ -230,7 +266,7 @@ static void start_position(BookBuilder& b) {
     b.broken = false;
 }
 
-static void read_tag(FILE* in, BookBuilder& b, const char* word) {
+static void read_tag(PgnInput& in, BookBuilder& b, const char* word) {
     if (!strcmp(word, "[Result")) {
         char value[BOOK_WORD_SIZE] = "";
         read_word(in, value);
@@ -243,8 +279,9 @@ static void read_tag(FILE* in, BookBuilder& b, const char* word) {
         else if (!strcmp(value, "\"*\"]"))
             b.result = 4;
         else {
-            // One bad tag loses its game, not the whole build.
-            print_and_log("Parse error: %s\n", value);
+            // One bad tag loses its game, not the whole build. A tag comes before the first
+            // move of its game, so the game it belongs to is the next one to begin.
+            print_and_log("Parse error: %s (game %d, line %d)\n", value, b.games + 1, in.word_line);
             b.result = 4;
         }
         return;
@@ -257,9 +294,12 @@ static void read_tag(FILE* in, BookBuilder& b, const char* word) {
     skip_rest_of_line(in);
 }
 
-static void report_invalid_move(BookBuilder& b, Move m) {
+// The game's number and the line, so that the move can be found in a large collection; a move
+// before the file's first "1." belongs to its first game.
+static void report_invalid_move(BookBuilder& b, Move m, int line) {
     print_diagram_and_log(*b.scratch);
-    print_and_log("Invalid move: %s\n", move_text(m, false));
+    print_and_log("Invalid move: %s (game %d, line %d)\n", move_text(m, false),
+                  std::max(b.games, 1), line);
     b.broken = true;
 }
 
@@ -281,7 +321,7 @@ static void spill_pool(BookBuilder& b) {
     b.used = 0;
 }
 
-static void count_move(BookBuilder& b, const char* word) {
+static void count_move(BookBuilder& b, const char* word, int line) {
     Position& pos = b.scratch->pos;
     int marks = 0;
     for (const char* c = word; *c; c++)
@@ -294,10 +334,11 @@ static void count_move(BookBuilder& b, const char* word) {
     // leave the board corrupted; a move that leaves its own king attacked is refused too.
     const Move m = read_move(pos, word);
     if (m == 0 || !move_is_valid(pos, m) || !is_legal_move(*b.scratch, m)) {
-        report_invalid_move(b, m);
+        report_invalid_move(b, m, line);
         return;
     }
     make_move(pos, m);
+    b.counted_any = true;
     BookRecord* r = record_for(b, current_key(pos));
     if (marks == -2)
         r->flags |= BOOK_MARK_BAD;
@@ -323,7 +364,7 @@ void write_temp_book(BookRecord* records, int n, int depth) {
     temp_name(name, sizeof name, temp_book_count++);
     FILE* f = fopen(name, "wb");
     if (!f)
-        file_failure(name);
+        build_failure("creating the temporary file", name);
     std::sort(records, records + n, key_less);
     BookHeader h = {};
     strcpy(h.version, BOOK_VERSION);
@@ -331,7 +372,7 @@ void write_temp_book(BookRecord* records, int n, int depth) {
     h.record_count = n;
     h.depth = depth;
     if (!write_header(f, h))
-        file_failure(name);
+        build_failure("writing the temporary file", name);
     for (int i = 0; i < n;) {
         BookRecord r = records[i];
         int j = i + 1;
@@ -340,14 +381,14 @@ void write_temp_book(BookRecord* records, int n, int depth) {
             h.record_count--;
         }
         if (!write_record(f, r))
-            write_failure();
+            build_failure("writing the temporary file", name, "fwrite");
         i = j;
     }
     if (!write_header(f, h))
-        file_failure(name);
+        build_failure("writing the temporary file", name);
     // The last records leave the buffer only here: a full disk shows at the close.
     if (fclose(f) != 0)
-        write_failure();
+        build_failure("writing the temporary file", name, "fwrite");
 }
 
 int merge_temp_books() {
@@ -372,7 +413,7 @@ int merge_temp_books() {
         m.file = fopen(name, "rb");
         unsigned char bytes[BOOK_HEADER_SIZE];
         if (!m.file || fread(bytes, BOOK_HEADER_SIZE, 1, m.file) != 1)
-            file_failure(name);
+            build_failure("reading the temporary file", name);
         BookHeader h;
         decode_book_header(bytes, h);
         if (s == 0)
@@ -381,8 +422,10 @@ int merge_temp_books() {
         m.has_current = false;
     }
     FILE* out = fopen(merged, "w+b");
-    if (!out || !write_header(out, first))
-        file_failure(merged);
+    if (!out)
+        build_failure("creating the merged file", merged);
+    if (!write_header(out, first))
+        build_failure("writing the merged file", merged);
 
     int written = 0;
     for (;;) {
@@ -392,9 +435,10 @@ int merge_temp_books() {
             if (m.remaining > 0 && !m.has_current) {
                 if (read_record(m.file, m.current))
                     m.has_current = true;
-                else if (ferror(m.file))
-                    fatal_error("book: fread: %s", strerror(errno));
-                else
+                else if (ferror(m.file)) {
+                    temp_name(name, sizeof name, c - 1 - s);
+                    build_failure("reading the temporary file", name, "fread");
+                } else
                     m.remaining = 0; // a file shorter than its header says ends here
             }
             any = any || m.remaining > 0;
@@ -413,9 +457,10 @@ int merge_temp_books() {
                     if (d.remaining > 0) {
                         if (read_record(d.file, d.current))
                             d.has_current = true;
-                        else if (ferror(d.file))
-                            fatal_error("book: fread: %s", strerror(errno));
-                        else
+                        else if (ferror(d.file)) {
+                            temp_name(name, sizeof name, c - 1 - l);
+                            build_failure("reading the temporary file", name, "fread");
+                        } else
                             d.remaining = 0;
                     }
                 }
@@ -429,7 +474,7 @@ int merge_temp_books() {
         if (best < 0)
             continue;
         if (!write_record(out, sources[best].current))
-            write_failure();
+            build_failure("writing the merged file", merged, "fwrite");
         sources[best].remaining--;
         sources[best].has_current = false;
         written++;
@@ -437,21 +482,21 @@ int merge_temp_books() {
     set_created_now(first);
     first.record_count = written;
     if (!write_header(out, first))
-        file_failure("fwrite");
+        build_failure("writing the merged file", merged);
     if (fclose(out) != 0)
-        write_failure();
+        build_failure("writing the merged file", merged, "fwrite");
     for (int s = 0; s < k; s++)
         fclose(sources[s].file);
 
     for (int i = c - k; i <= c - 1; i++) {
         temp_name(name, sizeof name, i);
         if (remove(name) != 0)
-            file_failure(name);
+            build_failure("removing the temporary file", name);
     }
     temp_name(name, sizeof name, c - k);
     remove(name);
     if (rename(merged, name) != 0)
-        file_failure("rename");
+        build_failure("renaming the merged file to", name);
     temp_book_count = c - k + 1;
     return 0;
 }
@@ -460,15 +505,15 @@ void filter_book(const char* source, const char* destination, int min_played) {
     print_and_log("Removing moves played lesser then %d times\n", min_played);
     FILE* out = fopen(destination, "w+b");
     if (!out)
-        file_failure(destination);
+        build_failure("creating the new book", destination);
     FILE* in = fopen(source, "r+b");
     if (!in)
-        file_failure(source);
+        build_failure("reading the merged file", source);
     unsigned char bytes[BOOK_HEADER_SIZE];
     if (fread(bytes, BOOK_HEADER_SIZE, 1, in) != 1)
-        file_failure(source);
+        build_failure("reading the merged file", source);
     if (fwrite(bytes, BOOK_HEADER_SIZE, 1, out) != 1)
-        write_failure();
+        build_failure("writing the new book", destination, "fwrite");
     BookHeader h;
     decode_book_header(bytes, h);
     uint64_t prev = 0;
@@ -481,56 +526,69 @@ void filter_book(const char* source, const char* destination, int min_played) {
             fclose(in);
             remove(destination);
             fflush(stdout);
+            report_book_kept();
             exit(1);
         }
         if (r.played >= uint32_t(min_played)) {
             if (!write_record(out, r))
-                write_failure();
+                build_failure("writing the new book", destination, "fwrite");
             written++;
         }
         prev = book_record_key(r);
     }
     if (ferror(in))
-        fatal_error("book: fread: %s", strerror(errno));
+        build_failure("reading the merged file", source, "fread");
     set_created_now(h);
     h.record_count = written;
     if (!write_header(out, h))
-        write_failure();
+        build_failure("writing the new book", destination, "fwrite");
     fclose(in);
     if (fclose(out) != 0)
-        write_failure();
+        build_failure("writing the new book", destination, "fwrite");
 }
 
-void build_book(const char* pgn_name, const char* book_name, int depth, int min_played,
-                int pool_size) {
-    uint32_t t = wall_clock();
-    print_and_log("Creating book %s %d\n", book_name, depth);
-    BookBuilder b = {};
-    b.scratch = create_engine_record();
-    b.pool_size = std::clamp(pool_size, 1, BOOK_POOL_RECORDS);
-    b.pool = static_cast<BookRecord*>(alloc_or_die(sizeof(BookRecord) * size_t(b.pool_size)));
-    b.index = static_cast<int32_t*>(alloc_or_die(sizeof(int32_t) * size_t(BOOK_INDEX_SLOTS)));
-    b.depth = depth;
-    temp_book_count = 0;
-    start_position(b);
-
-    FILE* in = fopen(pgn_name, "rb");
-    if (!in) {
-        fprintf(stderr, "%s: %s\n", pgn_name, strerror(errno));
-        release(b.index);
-        release(b.pool);
-        free_engine_record(b.scratch);
-        return;
+// A book name the build must not write: an existing file that is no regular file (a folder, a
+// device such as /dev/null, which renaming the new book over it would replace), or the PGN file
+// itself, under any of its names. Reported; true when refused.
+static bool refuse_book_name(const char* pgn_name, const char* book_name, FILE* in) {
+    struct stat book_file, pgn_file;
+    if (stat(book_name, &book_file) != 0)
+        return false; // a new book, or one the build will fail to write and say so
+    if (S_ISDIR(book_file.st_mode)) {
+        fprintf(stderr, "Cannot build %s: it is a folder\n", book_name);
+        return true;
     }
+    if (!S_ISREG(book_file.st_mode)) {
+        fprintf(stderr, "Cannot build %s: it is not a regular file\n", book_name);
+        return true;
+    }
+    if (fstat(fileno(in), &pgn_file) == 0 && pgn_file.st_dev == book_file.st_dev &&
+        pgn_file.st_ino == book_file.st_ino) {
+        fprintf(stderr, "Cannot build %s: it is the PGN file %s itself\n", book_name, pgn_name);
+        return true;
+    }
+    return false;
+}
+
+// The input checks, the replay of the games and the end of the build that writes the book.
+static bool build_from(BookBuilder& b, PgnInput& in, const char* pgn_name, const char* book_name,
+                       int depth, int min_played) {
+    struct stat input;
+    if (fstat(fileno(in.file), &input) == 0 && S_ISDIR(input.st_mode)) {
+        fprintf(stderr, "%s: %s\n", pgn_name, strerror(EISDIR));
+        return false;
+    }
+    if (refuse_book_name(pgn_name, book_name, in.file))
+        return false;
     // A book that is a link is rebuilt where the link points, and keeps its permissions.
     char target[PATH_MAX];
     struct stat old_book;
-    const bool book_exists = stat(book_name, &old_book) == 0 && S_ISREG(old_book.st_mode);
+    const bool book_exists = stat(book_name, &old_book) == 0;
     if (book_exists && realpath(book_name, target))
         book_name = target;
     make_build_folder(book_name);
+    uint32_t t = wall_clock();
     char word[BOOK_WORD_SIZE];
-    int games = 0;
     bool first_word = true;
     while (read_word(in, word)) {
         // A byte-order mark before the first word is no part of the games.
@@ -560,10 +618,10 @@ void build_book(const char* pgn_name, const char* book_name, int depth, int min_
         const char* move = word;
         if (isdigit(uint8_t(word[0]))) {
             if (word[0] == '1' && word[1] == '.' && word[2] != '.') {
-                games++;
-                if (games % PROGRESS_GAMES == 0) {
+                b.games++;
+                if (b.games % PROGRESS_GAMES == 0) {
                     const uint32_t now = wall_clock();
-                    print_and_log("Games %d, positions %d, %s(sec)\n", games, b.used,
+                    print_and_log("Games %d, positions %d, %s(sec)\n", b.games, b.used,
                                   time_text(t, now));
                     t = now;
                 }
@@ -579,12 +637,22 @@ void build_book(const char* pgn_name, const char* book_name, int depth, int min_
         if (!*move)
             continue;
         if (b.ply < depth && b.result != 4)
-            count_move(b, move);
+            count_move(b, move, in.word_line);
         b.ply++;
     }
-    write_temp_book(b.pool, b.used, depth);
+    // The reader stops at the end of the file and at a read that fails.
+    if (ferror(in.file)) {
+        fprintf(stderr, "%s: %s\n", pgn_name, strerror(errno));
+        return false;
+    }
+    // A folder's or a device's text, a program or an empty file: an empty book would replace
+    // the old one for nothing.
+    if (!b.counted_any) {
+        fprintf(stderr, "Cannot build %s: %s holds no games to count\n", building_book, pgn_name);
+        return false;
+    }
+    write_temp_book(b.pool, b.used, b.depth);
     print_and_log("\n");
-    fclose(in);
 
     while (merge_temp_books() == 0) {
     }
@@ -596,9 +664,38 @@ void build_book(const char* pgn_name, const char* book_name, int depth, int min_
     if (book_exists)
         chmod(finished, old_book.st_mode & 07777);
     if (rename(finished, book_name) != 0)
-        file_failure(book_name);
+        build_failure("moving the new book over", book_name);
+    return true;
+}
+
+bool build_book(const char* pgn_name, const char* book_name, int depth, int min_played,
+                int pool_size) {
+    print_and_log("Creating book %s %d\n", book_name, depth);
+    building_book = book_name;
+    BookBuilder b = {};
+    b.scratch = create_engine_record();
+    b.pool_size = std::clamp(pool_size, 1, BOOK_POOL_RECORDS);
+    b.pool = static_cast<BookRecord*>(alloc_or_die(sizeof(BookRecord) * size_t(b.pool_size)));
+    b.index = static_cast<int32_t*>(alloc_or_die(sizeof(int32_t) * size_t(BOOK_INDEX_SLOTS)));
+    // No game is replayed further than the position's stacks hold, whatever the depth asked.
+    b.depth = std::clamp(depth, 0, BOOK_MAX_DEPTH);
+    temp_book_count = 0;
+    start_position(b);
+
+    bool built = false;
+    PgnInput in = {fopen(pgn_name, "rb"), 1, 1};
+    if (!in.file) {
+        fprintf(stderr, "%s: %s\n", pgn_name, strerror(errno));
+    } else {
+        built = build_from(b, in, pgn_name, book_name, depth, min_played);
+        fclose(in.file);
+    }
+    if (!built)
+        report_book_kept();
     remove_build_folder();
     release(b.index);
     release(b.pool);
     free_engine_record(b.scratch);
+    building_book = "";
+    return built;
 }

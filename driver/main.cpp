@@ -122,10 +122,11 @@ int main(int argc, char** argv) {
             free_engine_record(engine);
             return 1;
         }
-        build_book(line.pgn_file, options.book_file_name, line.book_depth, line.book_min_played);
+        const bool built = build_book(line.pgn_file, options.book_file_name, line.book_depth,
+                                      line.book_min_played);
         close_log();
         free_engine_record(engine);
-        return 0;
+        return built ? 0 : 1;
     }
     // Most engines run without a book, so the book of the built-in name is optional: when it is
     // not there the engine says nothing, since an interface such as xboard takes a line with

@@ -135,11 +135,18 @@ TEST_F(BookBuild, MarksCommentsVariationsAndGlyphs) {
 }
 
 TEST_F(BookBuild, AnInvalidMoveIsReportedAndItsGameIsNotReplayedFurther) {
-    const std::string printed = build("[Result \"1-0\"]\n1. e4 e5 2. Qh8 Nc6 3. Nf3 1-0\n"
-                                      "1. e4 e6 2. d4 1-0\n"
-                                      "1. e4 e5 2. Qh5 Nc6 3. Qxe5+ Nf6 4. Nf3 1-0\n");
-    // Qh8 cannot be played; Nf6 leaves Black's king in check.
+    const std::string printed = build("[Event \"one\"]\n[Result \"1-0\"]\n\n"
+                                      "1. e4 e5 2. Qh8 Nc6 3. Nf3 1-0\n\n"
+                                      "[Event \"two\"]\n1. e4 e6\n2. d4 1-0\n\n"
+                                      "[Event \"three\"]\n1. e4 e5 2. Qh5 Nc6\n"
+                                      "3. Qxe5+ Nf6 4. Nf3 1-0\n");
+    // Qh8 cannot be played; Nf6 leaves Black's king in check. Each report names the game and
+    // the line of the file.
     EXPECT_EQ(count_of(printed, "Invalid move: "), 2) << printed;
+    EXPECT_NE(printed.find("Invalid move: Nomove (game 1, line 4)\n"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("Invalid move: g8-f6 (game 3, line 12)\n"), std::string::npos)
+        << printed;
     EXPECT_EQ(read_book_rows("test.bok").size(), 7u);
     EXPECT_EQ(row({"e2e4", "e7e5", "d1h5", "b8c6", "h5e5"}).played, 1u);
     EXPECT_EQ(row({"e2e4"}).played, 3u);
@@ -295,19 +302,14 @@ TEST_F(BookBuild, TheProgramBuildsWithDashIAndReportsBadInput) {
     ASSERT_EQ(read_book_rows(dir + "/made.bok").size(), 1u);
     EXPECT_EQ(read_book_rows(dir + "/made.bok")[0].played, 2u);
 
-    r = run_quillon({"-I", "missing.pgn", "-B", "made.bok"}, dir, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("missing.pgn: No such file or directory\n"), std::string::npos);
-    EXPECT_EQ(read_book_rows(dir + "/made.bok").size(), 1u);
-
     // A Result tag of another value loses its game (and the next one without a tag of its own),
-    // not the build.
+    // not the build; the report names the game and the line.
     write_file("games.pgn", "[Result \"1-0\"]\n1. e4 e5 1-0\n"
                             "[Result \"2-0\"]\n1. d4 d5 1-0\n1. d4 Nf6 1-0\n"
                             "[Result \"0-1\"]\n1. e4 c5 0-1\n");
     r = run_quillon({"-I", "games.pgn", "-B", "made.bok", "-P", "1", "-D", "1"}, dir, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Parse error: \"2-0\"]\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Parse error: \"2-0\"] (game 2, line 3)\n"), std::string::npos) << r.out;
     const std::vector<BookRow> rows = read_book_rows(dir + "/made.bok");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].key, key_after({"e2e4"}));
@@ -368,7 +370,13 @@ TEST_F(BookBuild, ABuildThatCannotWriteKeepsTheOldBookAndLeavesNothingBehind) {
                      QUILLON_BINARY},
                     dir, "");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE((r.out + r.err).find("File too large"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("book: fwrite: File too large\n"), std::string::npos) << r.out;
+    const std::string folder = std::filesystem::canonical(dir).string() + "/made.bok.tmp-";
+    EXPECT_EQ(r.err.find("Cannot build made.bok: writing the temporary file " + folder), 0u)
+        << r.err;
+    EXPECT_NE(r.err.find("/book.tmp.0: File too large\nThe book made.bok is left as it was\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(read_file("made.bok"), before);
     EXPECT_EQ(files_here(), (std::vector<std::string>{"games.pgn", "made.bok"}));
 
@@ -377,6 +385,138 @@ TEST_F(BookBuild, ABuildThatCannotWriteKeepsTheOldBookAndLeavesNothingBehind) {
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(read_book_rows("made.bok").size(), 420u);
     EXPECT_EQ(files_here(), (std::vector<std::string>{"games.pgn", "made.bok"}));
+}
+
+// A -I job that cannot do its work says why on standard error, exits with status 1 and leaves
+// every file as it was: the old book byte for byte, and nothing of the build behind.
+TEST_F(BookBuild, ADashIJobThatCannotBuildSaysWhyExitsOneAndLeavesTheOldBook) {
+    write_file("games.pgn", "[Result \"1-0\"]\n1. e4 e5 1-0\n");
+    write_book_file("keep.bok", {book_row({"d2d4"}, 1, 0, 0)});
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    write_file("empty.pgn", "");
+    // A program's text: "1.0" reads as the start of a game, but nothing in it is a move.
+    write_file("program.c", "#include <stdio.h>\nint main(void) {\n    double x = 1.0;\n"
+                            "    printf(\"%f\\n\", x); /* e4 */\n    return 0;\n}\n");
+    std::string binary;
+    for (int i = 0; i < 4096; i++)
+        binary += char((i * 7919 + (i >> 3) * 31) & 0xff);
+    write_file("binary.dat", binary);
+    write_file("set-up.pgn", "[Result \"1-0\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - -\"]\n"
+                             "1. e4 Kd7 1-0\n");
+    ASSERT_EQ(symlink("games.pgn", "link.bok"), 0);
+    ASSERT_EQ(link("games.pgn", "hard.bok"), 0);
+    ASSERT_EQ(mkfifo("fifo.bok", 0644), 0);
+    write_file("locked.pgn", "[Result \"1-0\"]\n1. e4 e5 1-0\n");
+    ASSERT_EQ(chmod("locked.pgn", 0), 0);
+
+    const std::string kept = "The book keep.bok is left as it was\n";
+    const std::string no_games = " holds no games to count\n" + kept;
+    struct Case {
+        std::string pgn, book, err;
+    };
+    std::vector<Case> cases = {
+        {"folder", "keep.bok", "folder: Is a directory\n" + kept},
+        {"missing.pgn", "keep.bok", "missing.pgn: No such file or directory\n" + kept},
+        {"/dev/null", "keep.bok", "Cannot build keep.bok: /dev/null" + no_games},
+        {"empty.pgn", "keep.bok", "Cannot build keep.bok: empty.pgn" + no_games},
+        {"program.c", "keep.bok", "Cannot build keep.bok: program.c" + no_games},
+        {"binary.dat", "keep.bok", "Cannot build keep.bok: binary.dat" + no_games},
+        {"set-up.pgn", "keep.bok", "Cannot build keep.bok: set-up.pgn" + no_games},
+        // The book would be written over the games it is built from.
+        {"games.pgn", "games.pgn",
+         "Cannot build games.pgn: it is the PGN file games.pgn itself\n"
+         "The book games.pgn is left as it was\n"},
+        {"games.pgn", "link.bok",
+         "Cannot build link.bok: it is the PGN file games.pgn itself\n"
+         "The book link.bok is left as it was\n"},
+        {"link.bok", "hard.bok",
+         "Cannot build hard.bok: it is the PGN file link.bok itself\n"
+         "The book hard.bok is left as it was\n"},
+        // Renaming the new book over these would replace them.
+        {"games.pgn", "folder", "Cannot build folder: it is a folder\n"},
+        {"games.pgn", "fifo.bok", "Cannot build fifo.bok: it is not a regular file\n"},
+    };
+    // A read that fails inside the file: this process's own memory from address 0.
+    if (access("/proc/self/mem", R_OK) == 0)
+        cases.push_back(
+            {"/proc/self/mem", "keep.bok", "/proc/self/mem: Input/output error\n" + kept});
+    if (geteuid() != 0) // root reads any file
+        cases.push_back({"locked.pgn", "keep.bok", "locked.pgn: Permission denied\n" + kept});
+
+    const auto snapshot = [] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            files[e.path().filename().string()] =
+                e.is_regular_file() && e.path().filename() != "locked.pgn"
+                    ? read_file(e.path().string())
+                    : "(not read)";
+        return files;
+    };
+    const std::map<std::string, std::string> before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pgn + " into " + c.book);
+        const ProgramResult r = run_quillon({"-I", c.pgn, "-B", c.book, "-P", "1"}, dir, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out.find("Removing moves"), std::string::npos) << r.out;
+        EXPECT_TRUE(snapshot() == before);
+        EXPECT_TRUE(std::filesystem::is_fifo("fifo.bok"));
+        EXPECT_TRUE(std::filesystem::is_symlink("link.bok"));
+    }
+
+    // The same files build a book once they are given their proper places.
+    const ProgramResult ok = run_quillon({"-I", "games.pgn", "-B", "keep.bok", "-P", "1"}, dir, "");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.err, "");
+    EXPECT_EQ(read_book_rows("keep.bok").size(), 2u);
+}
+
+// A disk that fills up during the build, at the first temporary file or at the new book itself:
+// the step and the file are named on standard error and the old book survives. A small memory
+// file system of its own is mounted for the engine in a mount namespace of its own.
+TEST_F(BookBuild, AFullDiskEndsTheBuildWithTheStepAndTheFileNamedAndTheOldBookKept) {
+    std::string games;
+    for (const char* w : {"a3", "a4", "b3", "b4", "c3", "c4", "d3",  "d4",  "e3",  "e4",
+                          "f3", "f4", "g3", "g4", "h3", "h4", "Na3", "Nc3", "Nf3", "Nh3"})
+        for (const char* b : {"a6", "a5", "b6", "b5", "c6", "c5", "d6",  "d5",  "e6",  "e5",
+                              "f6", "f5", "g6", "g5", "h6", "h5", "Na6", "Nc6", "Nf6", "Nh6"})
+            games += std::string("[Result \"1-0\"]\n1. ") + w + " " + b + " 1-0\n";
+    write_file("games.pgn", games); // 420 positions: some 13 KB, four pages of each file
+    write_book_file("old.bok", {book_row({"e2e4"}, 1, 0, 0)});
+    ASSERT_EQ(mkdir("disk", 0755), 0);
+    const char* const script = "mount -t tmpfs -o size=$1 tmpfs disk || exit 77\n"
+                               "cp old.bok disk/made.bok\n"
+                               "\"$0\" -I games.pgn -B disk/made.bok -P 1 >out.txt 2>err.txt\n"
+                               "echo $? >status.txt\n"
+                               "cmp -s old.bok disk/made.bok && echo kept >kept.txt\n"
+                               "ls -A disk >left.txt\n";
+    struct Case {
+        const char* size;
+        const char* step; // the file it failed on is in the build's folder
+    };
+    const Case cases[] = {{"16k", "writing the temporary file"}, {"32k", "writing the new book"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const ProgramResult r =
+            run_program("/usr/bin/unshare",
+                        {"-r", "-m", "/bin/sh", "-c", script, QUILLON_BINARY, c.size}, dir, "");
+        if (r.status != 0)
+            GTEST_SKIP() << "no mount namespace with a memory file system here: " << r.err;
+        EXPECT_EQ(read_file("status.txt"), "1\n");
+        EXPECT_EQ(read_file("kept.txt"), "kept\n");
+        EXPECT_EQ(read_file("left.txt"), "made.bok\n");
+        const std::string err = read_file("err.txt");
+        const std::string disk = std::filesystem::canonical("disk").string();
+        EXPECT_EQ(err.find("Cannot build disk/made.bok: " + std::string(c.step) + " " + disk +
+                           "/made.bok.tmp-"),
+                  0u)
+            << err;
+        EXPECT_NE(err.find(": No space left on device\nThe book disk/made.bok is left as it was\n"),
+                  std::string::npos)
+            << err;
+        for (const char* f : {"status.txt", "kept.txt", "left.txt", "err.txt", "out.txt"})
+            std::filesystem::remove(f);
+    }
 }
 
 TEST_F(BookBuild, ALinkedBookIsRebuiltWhereTheLinkPointsAndKeepsItsPermissions) {
@@ -407,9 +547,6 @@ TEST_F(BookBuild, UnusualAndDamagedGameTextIsReadAsFarAsItGoes) {
         std::vector<std::string> not_counted; // and this one is not
         int invalid_reports;
     };
-    std::string binary;
-    for (int i = 0; i < 4096; i++)
-        binary += char((i * 7919 + (i >> 3) * 31) & 0xff);
     const std::string long_word(1000, 'x');
     const Case cases[] = {
         {"byte-order mark",
@@ -472,15 +609,11 @@ TEST_F(BookBuild, UnusualAndDamagedGameTextIsReadAsFarAsItGoes) {
          {"d2d4", "d7d5"},
          {},
          2},
-        {"empty file", "", {}, {"e2e4"}, 0},
-        {"binary file", binary, {}, {"e2e4"}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string printed = build(c.pgn);
-        if (c.invalid_reports >= 0) {
-            EXPECT_EQ(count_of(printed, "Invalid move: "), c.invalid_reports) << printed;
-        }
+        EXPECT_EQ(count_of(printed, "Invalid move: "), c.invalid_reports) << printed;
         EXPECT_NE(printed.find("Removing moves played lesser then 1 times\n"), std::string::npos);
         if (!c.counted.empty()) {
             EXPECT_EQ(row(c.counted).played, 1u);

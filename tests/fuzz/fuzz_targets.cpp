@@ -38,8 +38,8 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/timing.h"
-#include "testsuite/testsuite.h"
 #include "tests/same_position.h"
+#include "testsuite/testsuite.h"
 
 namespace {
 
@@ -139,6 +139,21 @@ struct QuietOutput {
     ~QuietOutput() {
         fflush(stdout);
         dup2(saved, 1);
+        close(saved);
+    }
+};
+
+// The same for standard error, where the book builder says why it refused an input.
+struct QuietErrors {
+    int saved;
+    QuietErrors() {
+        fflush(stderr);
+        saved = dup(2);
+        dup2(null_output, 2);
+    }
+    ~QuietErrors() {
+        fflush(stderr);
+        dup2(saved, 2);
         close(saved);
     }
 };
@@ -627,6 +642,7 @@ const char* check_built_book(const char* name, int min_played) {
 const char* fuzz_pgn(const uint8_t* data, size_t size) {
     setup_once();
     QuietOutput quiet;
+    QuietErrors quiet_errors;
     reset_engine();
     const std::string folder = new_folder();
     if (folder.empty())
@@ -636,8 +652,11 @@ const char* fuzz_pgn(const uint8_t* data, size_t size) {
     const char* problem = nullptr;
     const int min_played = 1 + int(size % 2);
     if (write_file(pgn.c_str(), data, size)) {
-        build_book(pgn.c_str(), book_name.c_str(), FUZZ_PGN_DEPTH, min_played, FUZZ_PGN_POOL);
-        problem = check_built_book(book_name.c_str(), min_played);
+        // Text without a game that can be counted is refused and writes no book.
+        if (build_book(pgn.c_str(), book_name.c_str(), FUZZ_PGN_DEPTH, min_played, FUZZ_PGN_POOL))
+            problem = check_built_book(book_name.c_str(), min_played);
+        else if (access(book_name.c_str(), F_OK) == 0)
+            problem = fail("a refused build wrote a book");
         for (const std::string& name : folder_entries(folder.c_str()))
             if (!problem && name != "games.pgn" && name != "fuzz.bok")
                 problem = fail("the builder left \"%s\" behind", name.c_str());
