@@ -117,7 +117,7 @@ static bool header_is_sound(const BookHeader& header, FILE* file) {
 
 int open_book(const char* name, int& book_enabled) {
     if (!name[0]) {
-        print_and_log("Opening book disabled");
+        print_and_log("Opening book disabled\n");
         book_enabled = 0;
         return -1;
     }

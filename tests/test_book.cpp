@@ -210,7 +210,7 @@ TEST_F(BookTest, DamagedOrForeignFilesAreReportedAndLeftAlone) {
     close_book();
 
     int enabled = 1;
-    EXPECT_EQ(open_at("", enabled), "Opening book disabled");
+    EXPECT_EQ(open_at("", enabled), "Opening book disabled\n");
     EXPECT_EQ(enabled, 0);
     enabled = 1;
     EXPECT_EQ(open_at(dir + "/missing.bok", enabled),

@@ -96,6 +96,33 @@ TEST_F(BookE2e, AMissingBookIsReportedOnlyWhenItWasNamed) {
     }
 }
 
+// An empty book name switches the book off with a line of its own, so that the console's prompt
+// starts a line of its own too.
+TEST_F(BookE2e, AnEmptyBookNameIsReportedOnALineOfItsOwn) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* config;
+    };
+    const Case cases[] = {
+        {{"-B", ""}, nullptr},
+        // A value without its quotes is no name.
+        {{}, "BOOK quillon.bok\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config ? c.config : "-B \"\"");
+        const std::string run_dir = make_temp_dir();
+        write_book_file(run_dir + "/quillon.bok", a3_book());
+        if (c.config)
+            write_file(run_dir + "/quillon.cfg", c.config);
+        ProgramResult r = run_quillon(c.args, run_dir, "book\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("\nOpening book disabled\nquillon: [book]\n"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("No book move\n"), std::string::npos) << r.out;
+        remove_temp_dir(run_dir);
+    }
+}
+
 TEST_F(BookE2e, BookMovesAreReportedInEveryDialectWithoutASearch) {
     write_book_file(dir + "/quillon.bok", a3_book());
     // Console: the report of a book move has the score 0.
