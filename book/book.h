@@ -105,7 +105,8 @@ inline uint64_t book_record_key(const BookRecord& r) {
 // a / b as a percentage, 0 when b is 0.
 double percent(uint32_t a, uint32_t b);
 // Chooses a book move for the position, printing the candidates and the cache line; 0 when the
-// book has none. The position is unchanged afterwards. A damaged book is reported and closed.
+// book has none. The position is unchanged afterwards. A damaged book is reported and closed. A
+// board no search may start from is not looked up: 0, and nothing printed.
 Move choose_book_move(Engine& engine);
 
 // A book move of the position and what the listing shows of it: its weight in the choice and,
@@ -116,7 +117,8 @@ struct BookMoveInfo {
     uint32_t played;
 };
 // The moves of the position that the book would choose from (weight above 0), largest weight
-// first, without choosing or printing; their count. A damaged book is reported and closed.
+// first, without choosing or printing; their count (0 on a board no search may start from). A
+// damaged book is reported and closed.
 int list_book_moves(Engine& engine, BookMoveInfo* out);
 
 // After a decided game: raises the learned weight of the book moves of engine_side after a win,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/fen.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "book/book.h"
@@ -199,7 +200,7 @@ static void sort_by_weight(BookCandidate* candidates, int n) {
 }
 
 int list_book_moves(Engine& engine, BookMoveInfo* out) {
-    if (!book_is_open())
+    if (!book_is_open() || position_problem(engine.pos))
         return 0;
     BookCandidate candidates[MAX_MOVES];
     uint64_t total = 0;
@@ -220,7 +221,9 @@ int list_book_moves(Engine& engine, BookMoveInfo* out) {
 Move choose_book_move(Engine& engine) {
     Position& pos = engine.pos;
     const uint32_t t0 = wall_clock();
-    if (!book_is_open())
+    // A board no search may start from (a side without its one king, the side not to move in
+    // check) has no moves to look up either: they could not be played on it.
+    if (!book_is_open() || position_problem(pos))
         return 0;
     BookCandidate candidates[MAX_MOVES];
     uint64_t total = 0;

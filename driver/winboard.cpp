@@ -276,7 +276,12 @@ void easy_command(Engine&, const CommandWords&, const char*) {
     options.ponder_enabled = 0;
 }
 
+// The book is not asked on a board that no search may start from; the refusal is the search's.
 void book_command(Engine& engine, const CommandWords&, const char*) {
+    if (const char* problem = position_problem(engine.pos)) {
+        print_always("Illegal position (%s)\n", problem);
+        return;
+    }
     const Move m = choose_book_move(engine);
     if (!book_is_open())
         options.book_enabled = 0;
@@ -287,7 +292,13 @@ void book_command(Engine& engine, const CommandWords&, const char*) {
     fflush(stdout);
 }
 
+// The interface shows the reply in a dialog: every line starts with a tab, an empty line ends it.
 void bk_command(Engine& engine, const CommandWords&, const char*) {
+    if (const char* problem = position_problem(engine.pos)) {
+        printf("\tIllegal position (%s)\n\n", problem);
+        fflush(stdout);
+        return;
+    }
     BookMoveInfo moves[MAX_MOVES];
     const int n = list_book_moves(engine, moves);
     if (!book_is_open())

@@ -162,6 +162,50 @@ TEST_F(BookE2e, UciBookMovesComeWithoutASearchUntilOwnBookIsOff) {
     EXPECT_GT(engine.out.find("info depth"), engine.out.find("bestmove h2h3"));
 }
 
+// The book refuses the boards the search refuses: their moves cannot be played to be looked up.
+// Any book of the engine's own format reaches the look-up, an empty one too.
+TEST_F(BookE2e, TheBookIsNotAskedOnABoardNoSearchMayStartFrom) {
+    struct Case {
+        const char* board; // lines that set the board up
+        const char* problem;
+    };
+    const Case boards[] = {
+        // "ke8" in edit mode is a white king: White has two, Black none.
+        {"black\nedit\nke8\n.\n", "each side needs exactly one king"},
+        {"edit\n#\nKe1\nQe2\nc\nke8\n.\nwhite\n", "the side not to move is in check"},
+    };
+    struct Ask {
+        const char* opening; // the dialect
+        const char* command;
+        const char* reply;
+    };
+    const Ask asks[] = {
+        {"", "book", "Illegal position (%s)\n"},
+        {"", "bk", "\tIllegal position (%s)\n\n"},
+        {"xboard\nprotover 2\n", "bk", "\tIllegal position (%s)\n\n"},
+    };
+    for (const std::vector<BookRow>& rows : {a3_book(), std::vector<BookRow>{}}) {
+        write_book_file(dir + "/quillon.bok", rows);
+        for (const Case& b : boards) {
+            for (const Ask& a : asks) {
+                SCOPED_TRACE(std::string(a.opening) + b.board + a.command);
+                char reply[200];
+                snprintf(reply, sizeof reply, a.reply, b.problem);
+                ProgramResult r = run_quillon(
+                    {}, dir, std::string(a.opening) + b.board + a.command + "\nping 3\n");
+                EXPECT_EQ(r.status, 0) << r.out << r.err;
+                EXPECT_NE(r.out.find(reply), std::string::npos) << r.out;
+                EXPECT_EQ(r.out.find("Book: cache"), std::string::npos) << r.out;
+                EXPECT_NE(r.out.find("pong 3"), std::string::npos) << r.out;
+            }
+        }
+    }
+    // The book answers again once the board can be played.
+    write_book_file(dir + "/quillon.bok", a3_book());
+    ProgramResult r = run_quillon({}, dir, "black\nedit\nke8\n.\nbook\nnew\nbook\n");
+    EXPECT_NE(r.out.find("Suggested move: a3\n"), std::string::npos) << r.out;
+}
+
 TEST_F(BookE2e, AfterThreeMissesTheBookIsNotAskedAgainInTheGame) {
     // A book without any position of this game.
     write_book_file(dir + "/quillon.bok", {book_row({"h2h4", "h7h5"}, 1, 0, 0)});

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdio>
@@ -269,6 +270,56 @@ std::string interpreter_script(const char* opening, const uint8_t* data, size_t 
     return script;
 }
 
+// The lines of the interpreter targets' book, each the moves from the start position to a
+// position the book holds.
+const char* const INTERPRETER_BOOK_LINES[] = {
+    "e2e4", "d2d4", "g1f3", "e2e4 e7e5", "e2e4 c7c5", "d2d4 d7d5", "e2e4 e7e5 g1f3",
+};
+
+// A small book of the engine's own format: every line's position once, with a few won, lost and
+// drawn games, sorted by key.
+std::string interpreter_book_bytes() {
+    Position& pos = scratch_position(0);
+    GameHistory& game = scratch_game();
+    std::vector<BookRecord> records;
+    uint32_t games = 3;
+    for (const char* line : INTERPRETER_BOOK_LINES) {
+        read_fen(pos, game, START_FEN);
+        std::string moves = line;
+        for (size_t at = 0; at < moves.size(); at += 5)
+            make_move(pos, read_move(pos, moves.substr(at, 4).c_str()));
+        const uint64_t key = current_key(pos);
+        records.push_back({uint32_t(key), uint32_t(key >> 32), games + 2, games, 1, 1,
+                           BOOK_LEARN_UNIT, BOOK_RESULT_NONE});
+        games++;
+    }
+    std::sort(records.begin(), records.end(), [](const BookRecord& a, const BookRecord& b) {
+        return book_record_key(a) < book_record_key(b);
+    });
+    BookHeader header = {};
+    snprintf(header.version, sizeof header.version, "%s", BOOK_VERSION);
+    snprintf(header.created, sizeof header.created, "Tue Dec 22 08:00:00 2026");
+    header.record_count = int32_t(records.size());
+    header.depth = 6;
+    std::string bytes(BOOK_HEADER_SIZE + records.size() * BOOK_RECORD_SIZE, '\0');
+    unsigned char* out = reinterpret_cast<unsigned char*>(bytes.data());
+    encode_book_header(header, out);
+    for (size_t i = 0; i < records.size(); i++)
+        encode_book_record(records[i], out + BOOK_HEADER_SIZE + i * BOOK_RECORD_SIZE);
+    return bytes;
+}
+
+// The interpreter targets play with a book, as the program does when one is there, so that the
+// book's commands, its moves and learning are reached: a fresh copy for every input, since
+// learning writes to it. The descriptor of the copy, or -1 when none could be made.
+int open_interpreter_book() {
+    static const std::string bytes = interpreter_book_bytes();
+    const int fd = memory_file(bytes.data(), bytes.size());
+    if (fd >= 0)
+        open_book(memory_file_name(fd).c_str(), options.book_enabled);
+    return fd;
+}
+
 const char* run_interpreter(const char* opening, const uint8_t* data, size_t size) {
     setup_once();
     QuietOutput quiet;
@@ -278,6 +329,7 @@ const char* run_interpreter(const char* opening, const uint8_t* data, size_t siz
     const int fd = memory_file(script.data(), script.size());
     if (fd < 0)
         return nullptr;
+    const int book_fd = open_interpreter_book();
     const int saved_input = dup(0);
     dup2(fd, 0);
     close(fd);
@@ -287,6 +339,9 @@ const char* run_interpreter(const char* opening, const uint8_t* data, size_t siz
     close(saved_input);
     clearerr(stdin);
     search.node_ceiling = 0;
+    close_book();
+    if (book_fd >= 0)
+        close(book_fd);
     if (!position_is_ok(engine->pos))
         return fail("the board is inconsistent after the commands");
     return nullptr;

@@ -21,9 +21,9 @@ const char* fuzz_move(const uint8_t* data, size_t size);
 // was read reads back to the same print-out.
 const char* fuzz_config(const uint8_t* data, size_t size);
 // The command interpreter and main loop fed the input as lines, after the dialect's own opening
-// ("uci", or "xboard" and "protover 2"); a search reads the next line once it has run 150 nodes
-// and stops after about 300. Only the sanitizers, the checked build's assertions and the board's
-// consistency afterwards judge it.
+// ("uci", or "xboard" and "protover 2"), with a small book of the engine's own format open; a
+// search reads the next line once it has run 150 nodes and stops after about 300. Only the
+// sanitizers, the checked build's assertions and the board's consistency afterwards judge it.
 const char* fuzz_uci(const uint8_t* data, size_t size);
 const char* fuzz_winboard(const uint8_t* data, size_t size);
 const char* fuzz_console(const uint8_t* data, size_t size);
