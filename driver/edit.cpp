@@ -7,6 +7,7 @@
 
 #include "core/output.h"
 #include "driver/options.h"
+#include "driver/termination.h"
 #include "search/diagram.h"
 
 // Edit lines are short: a piece letter and a square, or a castling switch.
@@ -122,7 +123,7 @@ void edit_mode(Engine& engine) {
         }
         // Zeroed so that a short line reads as ending in blanks, never in old text.
         memset(line, 0, sizeof line);
-        if (!fgets(line, sizeof line, stdin))
+        if (!wait_for_input() || !fgets(line, sizeof line, stdin))
             return;
         size_t n = strlen(line);
         while (n > 0 && !isprint(static_cast<unsigned char>(line[n - 1])))

@@ -1,5 +1,6 @@
 #include "driver/loop.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "driver/play.h"
 #include "driver/poll.h"
 #include "driver/protocol.h"
+#include "driver/termination.h"
 #include "driver/uci.h"
 #include "search/diagram.h"
 #include "search/multipv.h"
@@ -38,8 +40,16 @@ void new_game(Engine& engine) {
 }
 
 bool read_input_line() {
-    if (!fgets(driver.pending_line, sizeof driver.pending_line, stdin))
-        return false;
+    for (;;) {
+        if (!wait_for_input())
+            return false;
+        if (fgets(driver.pending_line, sizeof driver.pending_line, stdin))
+            break;
+        // The termination signal interrupts a read that waits for the rest of a line.
+        if (!ferror(stdin) || errno != EINTR)
+            return false;
+        clearerr(stdin);
+    }
     trim_line_end(driver.pending_line);
     driver.has_pending_line = 1;
     return true;
@@ -106,16 +116,17 @@ void main_loop(Engine& engine) {
             take_search_turn(engine);
             continue;
         }
-        // 2. Idle: carry out a pending line, ponder, or wait for input.
+        // 2. Idle: carry out a pending line, ponder, or wait for input. An engine told to end
+        // does not ponder.
         if (!driver.force_mode && take_waiting_line() == 0 && !driver.has_pending_line &&
             !(driver.protocol == PROTOCOL_CONSOLE && input_is_waiting()) &&
-            options.ponder_enabled && !driver.ponder_blocked) {
+            options.ponder_enabled && !driver.ponder_blocked && !termination_requested) {
             take_search_turn(engine);
             continue;
         }
-        // 3. Wait for a line.
+        // 3. Wait for a line; after the termination signal, only a line already sent is read.
         if (!driver.has_pending_line) {
-            if (driver.protocol == PROTOCOL_CONSOLE)
+            if (driver.protocol == PROTOCOL_CONSOLE && !termination_requested)
                 print_and_log("quillon: ");
             if (!read_input_line())
                 return;

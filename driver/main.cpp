@@ -16,6 +16,7 @@
 #include "driver/loop.h"
 #include "driver/options.h"
 #include "driver/poll.h"
+#include "driver/termination.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -139,8 +140,10 @@ int main(int argc, char** argv) {
         open_book(options.book_file_name, options.book_enabled);
 
     search.node_count = 0;
+    install_termination_handler();
     main_loop(*engine);
     close_log();
     free_engine_record(engine);
+    end_if_terminated();
     return 0;
 }

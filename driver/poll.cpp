@@ -11,6 +11,7 @@
 #include "driver/options.h"
 #include "driver/play.h"
 #include "driver/protocol.h"
+#include "driver/termination.h"
 #include "search/search.h"
 #include "search/timing.h"
 
@@ -32,6 +33,11 @@ bool input_is_waiting() {
 int poll_input(Engine& engine) {
     if (search.stop_search)
         return 0;
+    // The engine is to end: the search stops, and the main loop reads what waits.
+    if (termination_requested) {
+        search.stop_search = 1;
+        return 0;
+    }
     // A line read earlier still waits for the interpreter: a search started meanwhile stops at
     // once, and no later line may take its place.
     if (driver.has_pending_line) {

@@ -16,6 +16,7 @@
 #include "driver/numbers.h"
 #include "driver/options.h"
 #include "driver/play.h"
+#include "driver/termination.h"
 #include "driver/uci.h"
 #include "eval/eval.h"
 #include "search/diagram.h"
@@ -447,8 +448,11 @@ void result_command(Engine& engine, const CommandWords& words, const char*) {
         engine.history->game_result = RESULT_BLACK_WINS;
     else if (!strcmp(result, "1/2-1/2"))
         engine.history->game_result = RESULT_DRAW;
-    // The engine's side is the side it last searched for.
+    // The engine's side is the side it last searched for. An interface that ends the engine
+    // sends a signal right after the result: it waits until every record is written.
+    hold_terminating_signals();
     learn_from_game(engine, eval_settings.root_side);
+    release_terminating_signals();
 }
 
 // Leaving analysis gives the game its clock back, so that searches after it move again; a clock

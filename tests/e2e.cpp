@@ -210,6 +210,24 @@ bool read_until(Session& s, const std::string& text, int timeout_ms) {
     }
 }
 
+bool wait_for_exit(Session& s, int timeout_ms) {
+    long long deadline = now_ms() + timeout_ms;
+    for (;;) {
+        // Looked at without reaping it, so that finish_session still finds its status.
+        siginfo_t info = {};
+        if (s.pid > 0 && waitid(P_PID, id_t(s.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == s.pid)
+            return true;
+        long long left = deadline - now_ms();
+        if (left <= 0)
+            return false;
+        if (s.out_fd >= 0 || s.err_fd >= 0)
+            drain(s, int(left < 20 ? left : 20));
+        else
+            usleep(5000);
+    }
+}
+
 ProgramResult finish_session(Session& s, int timeout_ms) {
     ProgramResult result = {"", "", -1, false};
     if (s.pid <= 0)

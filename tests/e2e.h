@@ -39,6 +39,9 @@ void close_input(Session& s);
 // Reads output until text appears after what earlier calls consumed, or timeout_ms passes.
 // Returns whether it appeared; on success the text and all before it count as consumed.
 bool read_until(Session& s, const std::string& text, int timeout_ms);
+// Waits until the program ends by itself, with its input still open, reading its output on the
+// way; whether it ended within timeout_ms. finish_session then collects its status.
+bool wait_for_exit(Session& s, int timeout_ms);
 // Closes standard input, collects the rest of the output and the exit status; kills the program
 // when it has not ended within timeout_ms.
 ProgramResult finish_session(Session& s, int timeout_ms);

@@ -2,6 +2,7 @@
 // in every dialect, the "book" command, learning at "result", and damaged books.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -238,6 +239,39 @@ TEST_F(BookE2e, AResultTeachesTheBookTheEnginesMoves) {
                               "(1.00==>1.10)\n"),
               std::string::npos)
         << log_text();
+}
+
+// xboard ends an engine with "quit" and the termination signal at once, right after the game's
+// "result": the result is learned and written all the same, and then the engine ends, through the
+// "quit" when it was sent, else as the signal ends it.
+TEST_F(BookE2e, AResultIsLearnedWhenTheEngineIsEndedRightAfterIt) {
+    const std::string book_path = dir + "/quillon.bok";
+    for (const char* after_result : {"quit\n", "force\nping 4\nquit\n", ""}) {
+        SCOPED_TRACE(std::string("after the result: ") + after_result);
+        write_book_file(book_path, a3_book());
+        remove((dir + "/quillon.log").c_str());
+        start();
+        send("xboard");
+        send("protover 2");
+        send("new");
+        send("go");
+        EXPECT_EQ(expect_line("move "), "move a2a3");
+        send("e7e5");
+        EXPECT_EQ(expect_line("move "), "move h2h3");
+        ASSERT_TRUE(send_text(engine, std::string("result 1-0 {White wins}\n") + after_result));
+        kill(engine.pid, SIGTERM);
+        EXPECT_TRUE(wait_for_exit(engine, 5000));
+        ProgramResult r = finish_session(engine, 1000);
+        EXPECT_EQ(r.status, after_result[0] ? 0 : 128 + SIGTERM);
+        for (const BookRow& row : read_book_rows(book_path)) {
+            const bool black_move = row.key == key_after({"a2a3", "e7e5"});
+            EXPECT_EQ(row.learn, black_move ? 50000u : 55000u);
+            EXPECT_EQ(row.flags, black_move ? 0u : 1u);
+        }
+        EXPECT_NE(log_text().find("Learning:a3! (1.00==>1.10) e5h3! (1.00==>1.10)\n"),
+                  std::string::npos)
+            << log_text();
+    }
 }
 
 TEST_F(BookE2e, ADamagedBookIsReportedAndTheEngineSearchesInstead) {

@@ -840,4 +840,35 @@ TEST_F(WinboardSessionTest, InterruptsDoNotEndTheEngine) {
     EXPECT_EQ(quit(), 0);
 }
 
+// The termination signal ends the engine whatever it does: waiting for input, thinking, pondering,
+// analysing or editing a board.
+TEST_F(WinboardSessionTest, TheTerminationSignalEndsTheEngineWhateverItDoes) {
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* ready; // the output that shows the engine doing it
+        bool thinking;     // and then a thinking line
+    };
+    const Case cases[] = {
+        {"console, waiting", "", "quillon: ", false},
+        {"WinBoard, waiting", "xboard\nprotover 2\nping 1\n", "pong 1", false},
+        {"thinking", "xboard\nprotover 2\nnew\npost\nst 1000\ngo\n", "feature done=1", true},
+        {"pondering", "xboard\nprotover 2\nnew\nhard\npost\nst 1\ngo\n", "move ", true},
+        {"analysing", "xboard\nprotover 2\nnew\npost\nanalyze\n", "feature done=1", true},
+        {"editing", "edit\nKe1\n", "Edit> Edit> ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        ASSERT_TRUE(send_text(engine, c.input));
+        EXPECT_TRUE(read_until(engine, c.ready, 10000)) << engine.out;
+        std::string line;
+        while (c.thinking && read_line(engine, line, 10000) && !is_thinking_line(line)) {
+        }
+        kill(engine.pid, SIGTERM);
+        EXPECT_TRUE(wait_for_exit(engine, 3000)) << engine.out;
+        EXPECT_EQ(finish_session(engine, 1000).status, 128 + SIGTERM);
+    }
+}
+
 } // namespace
