@@ -74,13 +74,17 @@ static char letter_of_piece(int code) {
     return (code & BLACK) ? char(c - 'A' + 'a') : c;
 }
 
-// Fills board from the placement, rank 8 first; false when a rank describes more than eight
-// squares. Ranks past the first one are ignored and other characters skipped.
+// Fills board from the placement, rank 8 first: eight ranks separated by "/", each of piece
+// letters and digits 1 to 8 (runs of empty squares) that together cover its eight squares.
+// False for anything else: a rank of more or fewer squares, too many or too few ranks, or a
+// character that is neither a piece letter nor such a digit.
 static bool read_placement(const Word& w, int board[64]) {
     int rank_start = 56, square = 56;
-    for (const char* p = w.begin; p < w.end && square >= 0; p++) {
+    for (const char* p = w.begin; p < w.end; p++) {
         char c = *p;
         if (c == '/') {
+            if (square != rank_start + 8 || rank_start == 0)
+                return false;
             rank_start -= 8;
             square = rank_start;
         } else if (c >= '1' && c <= '8') {
@@ -91,9 +95,11 @@ static bool read_placement(const Word& w, int board[64]) {
             if (square >= rank_start + 8)
                 return false;
             board[square++] = code;
+        } else {
+            return false;
         }
     }
-    return true;
+    return rank_start == 0 && square == 8;
 }
 
 // An en-passant square is kept only where a capture onto it can be nothing but en passant:
@@ -160,6 +166,10 @@ static bool read_fen_text(Position& pos, GameHistory& game, const char* text, bo
 
     int board[64] = {};
     if (!read_placement(placement, board)) {
+        return refuse(report, "Bad epd format: %s", start);
+    }
+    // The side to move is "w" or "b"; any other word is no side.
+    if (!word_is(side_word, "w") && !word_is(side_word, "b")) {
         return refuse(report, "Bad epd format: %s", start);
     }
     int side = word_is(side_word, "w") ? WHITE_SIDE : BLACK_SIDE;

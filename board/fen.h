@@ -7,9 +7,11 @@
 #include "board/position.h"
 
 // Sets the position from FEN text (leading blanks allowed, fields after the fourth ignored) and
-// empties the game. A text that cannot be read is reported on standard output and leaves the
-// position and game as they were; returns whether the text was accepted. Boards beyond play
-// (no king, the side not to move in check) are accepted.
+// empties the game. A text that cannot be read (a placement other than eight ranks of eight
+// squares in piece letters and digits, a side to move other than "w" or "b", a castling letter
+// or en-passant square that is none) is reported on standard output and leaves the position and
+// game as they were; returns whether the text was accepted. Boards beyond play (no king, the
+// side not to move in check) are accepted.
 bool read_fen(Position& pos, GameHistory& game, const char* text);
 // The same, but a board no search could start from is refused too, with "Illegal position (%s):
 // %s\n" and the position and game kept; for positions that come from outside to be played.

@@ -258,4 +258,24 @@ TEST_F(ConsoleTest, BoardsBeyondPlayAreNotSearched) {
     EXPECT_NE(r.out.find(START_RANK_2), std::string::npos) << r.out;
 }
 
+// Text that is no FEN is refused with the reader's message, and the position set up before stays.
+TEST_F(ConsoleTest, MalformedSetboardTextKeepsThePosition) {
+    const char* const texts[] = {
+        "4k3/8/8/8/8/8/8/4K2R x K -",                           // side to move
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNZ w KQkq -", // piece letter
+        "4k3/9/8/8/8/8/8/4K2R w K -",                           // a rank of nine squares
+        "4k3/8/8/8/8/8/4K2R w K -",                             // seven ranks
+    };
+    for (const char* text : texts) {
+        ProgramResult r = run_quillon({}, dir,
+                                      "setboard 8/4k3/8/8/8/8/3PK3/8 b - -\nsetboard " +
+                                          std::string(text) + "\ndisplay\n");
+        EXPECT_NE(r.out.find(std::string("Bad epd format: ") + text + "\n"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("    2 |   |   |   | P | K |   |   |   |"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("(1) Black to move:"), std::string::npos) << r.out;
+    }
+}
+
 } // namespace

@@ -275,6 +275,9 @@ TEST_F(Shell, PositionFromCommandLine) {
         // A text the reader refuses leaves the start position.
         {"not a position", "", "    8 | *r| *n| *b| *q| *k| *b| *n| *r|\n",
          "    1 | R | N | B | Q | K | B | N | R |\n", "(1) White to move:\n"},
+        // So does one whose side to move is neither "w" nor "b".
+        {"4k3/8/8/8/8/8/8/4K2R x K -", "", "    8 | *r| *n| *b| *q| *k| *b| *n| *r|\n",
+         "    1 | R | N | B | Q | K | B | N | R |\n", "(1) White to move:\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen ? c.fen : "no FEN");

@@ -157,12 +157,13 @@ TEST_F(TestSuiteRun, UntestableLinesAreReportedAndTheRunGoesOn) {
     const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
     const std::string mated = "7k/6Q1/6K1/8/8/8/8/8 b - - bm Kg8; id mated;";
     const std::string refused = "4k3/8/8/8/8/8/4r3/4K3 b - - bm Kd8; id refused;";
+    const std::string malformed = "4k3/8/8/8/8/8/8/4K3 x - - bm Kd2; id malformed;";
     const std::string long_line = std::string(CAPTURE_FEN) + " bm Nxd5 Bxd5; id long; c0 \"" +
                                   std::string(300, 'x') + " bm e4; id second\";";
     const std::string suite =
-        suite_file("odd.epd", mated + "\n" + refused + "\n" + start + many + "; id many;\n" +
-                                  start + " bm Nf3abcdefghijklmnopq; id word;\n" + start +
-                                  " id none;\n" + long_line + "\n");
+        suite_file("odd.epd", mated + "\n" + refused + "\n" + malformed + "\n" + start + many +
+                                  "; id many;\n" + start + " bm Nf3abcdefghijklmnopq; id word;\n" +
+                                  start + " id none;\n" + long_line + "\n");
     ProgramResult r = run({"-T", suite, "-t", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string& out = r.out;
@@ -171,17 +172,21 @@ TEST_F(TestSuiteRun, UntestableLinesAreReportedAndTheRunGoesOn) {
     EXPECT_NE(out.find("Illegal position"), std::string::npos);
     EXPECT_NE(out.find("Testing: refused   position refused  Not solved (0/2)\n"),
               std::string::npos);
+    EXPECT_NE(out.find("Bad epd format: " + malformed + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Testing: malformed   position refused  Not solved (0/3)\n"),
+              std::string::npos);
     EXPECT_NE(out.find("Skipping many: more than 20 solution moves\n"), std::string::npos);
     EXPECT_NE(out.find("Skipping word: a solution word longer than 19 characters\n"),
               std::string::npos);
     EXPECT_NE(out.find("Skipping none: no bm or am operation\n"), std::string::npos);
     EXPECT_NE(out.find("Testing: long   Solution: Nxd5 Bxd5\n"), std::string::npos);
-    EXPECT_EQ(count_of(out, "Testing: "), 3);
-    EXPECT_NE(out.find("Summary: 1/3\n"), std::string::npos) << out;
-    EXPECT_EQ(read_file(dir + "/failed.epd"), mated + "\n" + refused + "\n");
+    EXPECT_EQ(count_of(out, "Testing: "), 4);
+    EXPECT_NE(out.find("Summary: 1/4\n"), std::string::npos) << out;
+    EXPECT_EQ(read_file(dir + "/failed.epd"), mated + "\n" + refused + "\n" + malformed + "\n");
     const std::string results = read_file(dir + "/quillon.test");
     EXPECT_NE(results.find(" mated: no legal move Failed\n"), std::string::npos) << results;
     EXPECT_NE(results.find(" refused: position refused Failed\n"), std::string::npos);
+    EXPECT_NE(results.find(" malformed: position refused Failed\n"), std::string::npos);
 }
 
 TEST_F(TestSuiteRun, SolutionThatIsNoMoveEndsTheProgram) {

@@ -364,6 +364,9 @@ TEST_F(UciTest, PositionBeyondPlayIsRefused) {
                                     "king): 4k3/8/8/8/8/8/8/8 w - -"},
         {"4k3/8/8/8/8/8/8/4K4 w - -", "info string Bad epd format: 4k3/8/8/8/8/8/8/4K4 w - -"},
         {"4k3/8/8/8/8/8/8/4K3 w X -", "info string Setboard: Bad castle info"},
+        {"4k3/8/8/8/8/8/8/4K3 x - -", "info string Bad epd format: 4k3/8/8/8/8/8/8/4K3 x - -"},
+        {"4k3/8/8/8/8/8/8/4K2Z w - -", "info string Bad epd format: 4k3/8/8/8/8/8/8/4K2Z w - -"},
+        {"4k3/9/8/8/8/8/8/4K3 w - -", "info string Bad epd format: 4k3/9/8/8/8/8/8/4K3 w - -"},
     };
     const std::string before = "position startpos moves e2e4";
     start();

@@ -68,12 +68,10 @@ TEST_F(FenText, FieldsAsTheReaderTakesThem) {
         int castling;
         const char* written; // fen_text afterwards
     } cases[] = {
-        // Only "w" means White.
         {"8/8/8/8/8/8/8/K6k b - -", BLACK_SIDE, 0, "8/8/8/8/8/8/8/K6k b - - "},
-        {"8/8/8/8/8/8/8/K6k B - -", BLACK_SIDE, 0, "8/8/8/8/8/8/8/K6k b - - "},
-        {"8/8/8/8/8/8/8/K6k x - -", BLACK_SIDE, 0, "8/8/8/8/8/8/8/K6k b - - "},
-        {"8/8/8/8/8/8/8/K6k W - -", BLACK_SIDE, 0, "8/8/8/8/8/8/8/K6k b - - "},
-        {"8/8/8/8/8/8/8/K6k white - -", BLACK_SIDE, 0, "8/8/8/8/8/8/8/K6k b - - "},
+        {"8/8/8/8/8/8/8/K6k w - -", WHITE_SIDE, 0, "8/8/8/8/8/8/8/K6k w - - "},
+        // Runs of empty squares written in several digits still cover eight squares.
+        {"4k3/8/8/8/8/8/8/22K111 w - -", WHITE_SIDE, 0, "4k3/8/8/8/8/8/8/4K3 w - - "},
         // Missing third and fourth fields count as "-".
         {"r3k2r/8/8/8/8/8/8/R3K2R w", WHITE_SIDE, 0, "r3k2r/8/8/8/8/8/8/R3K2R w - - "},
         {"r3k2r/8/8/8/8/8/8/R3K2R w Kq", WHITE_SIDE, 9, "r3k2r/8/8/8/8/8/8/R3K2R w Kq - "},
@@ -92,10 +90,6 @@ TEST_F(FenText, FieldsAsTheReaderTakesThem) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQ - bm O-O; id \"castle.1\";", WHITE_SIDE, 3,
          "r3k2r/8/8/8/8/8/8/R3K2R w KQ - "},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQ -\r\n", WHITE_SIDE, 3, "r3k2r/8/8/8/8/8/8/R3K2R w KQ - "},
-        // Unknown characters in the placement are skipped, ranks beyond the eighth ignored.
-        {"4k3/8/8/8/8/8/8/4K3x w - -", WHITE_SIDE, 0, "4k3/8/8/8/8/8/8/4K3 w - - "},
-        {"4k3/8/8/8/8/8/8/4K3/ppp/PPP w - -", WHITE_SIDE, 0, "4k3/8/8/8/8/8/8/4K3 w - - "},
-        {"4k3/9/8 w - -", WHITE_SIDE, 0, "4k3/8/8/8/8/8/8/8 w - - "},
         // Missing kings and pawns on the edge ranks are taken as given.
         {"P7/8/8/8/8/8/8/7p w - -", WHITE_SIDE, 0, "P7/8/8/8/8/8/8/7p w - - "},
     };
@@ -166,6 +160,30 @@ TEST_F(FenText, RejectedTextsChangeNothing) {
         {"8/8/8/8/8/8/8/K6k1 w - -", "Bad epd format: 8/8/8/8/8/8/8/K6k1 w - -\n"},
         {"8/8/8/44p/8/8/8/K6k w - -", "Bad epd format: 8/8/8/44p/8/8/8/K6k w - -\n"},
         {"8/8/8/8/8/8/8/71K6k w - -", "Bad epd format: 8/8/8/8/8/8/8/71K6k w - -\n"},
+        {"4k3/9/8/8/8/8/8/4K3 w - -", "Bad epd format: 4k3/9/8/8/8/8/8/4K3 w - -\n"},
+        // Ranks describing fewer than eight squares, an empty one included.
+        {"4k3/7/8/8/8/8/8/4K3 w - -", "Bad epd format: 4k3/7/8/8/8/8/8/4K3 w - -\n"},
+        {"4k3/8/8//8/8/8/4K3 w - -", "Bad epd format: 4k3/8/8//8/8/8/4K3 w - -\n"},
+        {"4k3/8/8/8/8/8/8/4K2 w - -", "Bad epd format: 4k3/8/8/8/8/8/8/4K2 w - -\n"},
+        // Fewer or more than eight ranks.
+        {"4k3/8/8/8/8/8/4K3 w - -", "Bad epd format: 4k3/8/8/8/8/8/4K3 w - -\n"},
+        {"4k3 w - -", "Bad epd format: 4k3 w - -\n"},
+        {"4k3/8/8/8/8/8/8/4K3/ w - -", "Bad epd format: 4k3/8/8/8/8/8/8/4K3/ w - -\n"},
+        {"4k3/8/8/8/8/8/8/4K3/ppp/PPP w - -",
+         "Bad epd format: 4k3/8/8/8/8/8/8/4K3/ppp/PPP w - -\n"},
+        // Characters that are neither piece letters nor digits 1 to 8.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNZ w KQkq -",
+         "Bad epd format: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNZ w KQkq -\n"},
+        {"4k3/8/8/8/8/8/8/4K3x w - -", "Bad epd format: 4k3/8/8/8/8/8/8/4K3x w - -\n"},
+        {"4k3/8/8/8/8/8/8/4K03 w - -", "Bad epd format: 4k3/8/8/8/8/8/8/4K03 w - -\n"},
+        {"4k3/8/8/8/8/8/8/4K3\x01 w - -", "Bad epd format: 4k3/8/8/8/8/8/8/4K3\x01 w - -\n"},
+        // A side to move other than "w" or "b".
+        {"8/8/8/8/8/8/8/K6k x - -", "Bad epd format: 8/8/8/8/8/8/8/K6k x - -\n"},
+        {"8/8/8/8/8/8/8/K6k W - -", "Bad epd format: 8/8/8/8/8/8/8/K6k W - -\n"},
+        {"8/8/8/8/8/8/8/K6k B - -", "Bad epd format: 8/8/8/8/8/8/8/K6k B - -\n"},
+        {"8/8/8/8/8/8/8/K6k white - -", "Bad epd format: 8/8/8/8/8/8/8/K6k white - -\n"},
+        {"8/8/8/8/8/8/8/K6k wb - -", "Bad epd format: 8/8/8/8/8/8/8/K6k wb - -\n"},
+        {"8/8/8/8/8/8/8/K6k - - -", "Bad epd format: 8/8/8/8/8/8/8/K6k - - -\n"},
         // En-passant words that name no square.
         {"4k3/8/8/8/4P3/8/8/4K3 b - e9", "Bad epd format: 4k3/8/8/8/4P3/8/8/4K3 b - e9\n"},
         {"4k3/8/8/8/4P3/8/8/4K3 b - z3", "Bad epd format: 4k3/8/8/8/4P3/8/8/4K3 b - z3\n"},

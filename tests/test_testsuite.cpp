@@ -98,6 +98,10 @@ TEST(TestSuiteLine, RefusesWhatCannotBeTested) {
         {"# from a suite's head", TEST_LINE_NO_OPERATION, ""},
         {"8/8/8/8/8/8/8/8 w - - bm e4;", TEST_LINE_BAD_POSITION, ""},
         {"4k3/8/8/8/8/8/4r3/4K3 b - - bm Kd8;", TEST_LINE_BAD_POSITION, ""},
+        // Board or side fields that are not FEN.
+        {"4k3/8/8/8/8/8/8/4K3 x - - bm Kd8;", TEST_LINE_BAD_POSITION, ""},
+        {"4k3/8/8/8/8/8/8/4K2Z w - - bm Kd1;", TEST_LINE_BAD_POSITION, ""},
+        {"4k3/8/8/8/8/8/4K3 w - - bm Kd1;", TEST_LINE_BAD_POSITION, ""},
         // mate and stalemate: nothing to search
         {"7k/6Q1/6K1/8/8/8/8/8 b - - bm Kg8;", TEST_LINE_NO_LEGAL_MOVE, ""},
         {"7k/5Q2/6K1/8/8/8/8/8 b - - bm Kg8;", TEST_LINE_NO_LEGAL_MOVE, ""},

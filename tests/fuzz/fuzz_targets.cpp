@@ -347,6 +347,63 @@ const char* run_interpreter(const char* opening, const uint8_t* data, size_t siz
     return nullptr;
 }
 
+// The board and side fields of a FEN text read by the format's own rule, apart from the engine's
+// reader: the 64 squares from a8 to h1 rank by rank ('.' for an empty one) and the side word.
+// False unless the placement is eight ranks that each cover eight squares in piece letters and
+// digits 1 to 8, and the side is "w" or "b".
+bool well_formed_fields(const char* text, std::string& squares, char& side) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::vector<std::string> fields;
+    for (const char* p = text; *p;) {
+        if (blank(*p)) {
+            p++;
+            continue;
+        }
+        const char* end = p;
+        while (*end && !blank(*end))
+            end++;
+        fields.emplace_back(p, end);
+        p = end;
+    }
+    if (fields.size() < 2 || (fields[1] != "w" && fields[1] != "b"))
+        return false;
+    side = fields[1][0];
+    squares.clear();
+    std::string rank;
+    const std::string placement = fields[0] + "/";
+    int ranks = 0;
+    for (char c : placement) {
+        if (c == '/') {
+            if (rank.size() != 8)
+                return false;
+            squares += rank;
+            rank.clear();
+            ranks++;
+        } else if (c >= '1' && c <= '8') {
+            rank.append(size_t(c - '0'), '.');
+        } else if (c && strchr("PNBRQKpnbrqk", c)) {
+            rank += c;
+        } else {
+            return false;
+        }
+        if (rank.size() > 8)
+            return false;
+    }
+    return ranks == 8;
+}
+
+// The board as the same 64 characters.
+std::string squares_of(const Position& pos) {
+    std::string squares;
+    for (int rank = 7; rank >= 0; rank--)
+        for (int file = 0; file < 8; file++) {
+            const int code = pos.board[make_square(file, rank)];
+            const char letter = code ? " PNBRQK"[piece_type(code)] : '.';
+            squares += (code & BLACK) ? char(tolower(letter)) : letter;
+        }
+    return squares;
+}
+
 } // namespace
 
 const char* fuzz_fen(const uint8_t* data, size_t size) {
@@ -370,6 +427,13 @@ const char* fuzz_fen(const uint8_t* data, size_t size) {
     }
     if (!position_is_ok(pos))
         return fail("the position read is inconsistent");
+    // Only well-formed board and side fields are taken, and taken as they stand.
+    std::string squares;
+    char side = 0;
+    if (!well_formed_fields(text.c_str(), squares, side))
+        return fail("a malformed text was accepted");
+    if (squares != squares_of(pos) || (side == 'w') != (pos.side_to_move == WHITE_SIDE))
+        return fail("the board read is not the one the text describes");
     const std::string written = fen_text(pos);
     if (!read_fen(copy, game, written.c_str()))
         return fail("the written FEN \"%s\" does not read", written.c_str());
