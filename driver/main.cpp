@@ -107,10 +107,11 @@ int main(int argc, char** argv) {
     }
 
     if (line.test_file) {
-        run_test_suite(line.test_file, line.test_seconds, line.test_extra_plies, new_game);
+        const int suite_status =
+            run_test_suite(line.test_file, line.test_seconds, line.test_extra_plies, new_game);
         close_log();
         free_engine_record(engine);
-        return 0;
+        return suite_status;
     }
     if (line.pgn_file) {
         // The builder writes the engine's own format; a ".bin" name would be read back as a

@@ -1,7 +1,12 @@
 // quillon -T: EPD test suites run by the real binary, with its results and failures files in
 // the temporary folder the environment names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -200,21 +205,139 @@ TEST_F(TestSuiteRun, SolutionThatIsNoMoveEndsTheProgram) {
 }
 
 // Files that cannot be opened get the system's message; without the suite nothing is tested,
-// without the results folder the run goes on.
+// without the results folder the run goes on. Either way the job did not do all its work.
 TEST_F(TestSuiteRun, UnopenableFilesAreReported) {
     ProgramResult missing = run({"-T", dir + "/missing.epd", "-t", "1"});
-    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find(dir + "/missing.epd: No such file or directory\n"),
               std::string::npos)
         << missing.err;
     EXPECT_EQ(missing.out.find("Testing: "), std::string::npos);
 
+    ProgramResult folder = run({"-T", dir, "-t", "1"});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.err.find(dir + ": Is a directory\n"), std::string::npos) << folder.err;
+
     const std::string gone = dir + "/no/such/folder";
     const std::string suite = suite_file("one.epd", std::string(CAPTURE_FEN) + " bm Nxd5 Bxd5;\n");
     ProgramResult r = run({"-T", suite, "-t", "1"}, gone);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(gone + "/quillon.test: No such file or directory\n"), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find(gone + "/failed.epd: No such file or directory\n"), std::string::npos);
     EXPECT_NE(r.out.find("Summary: 1/1\n"), std::string::npos) << r.out;
+
+    ProgramResult good = run({"-T", suite, "-t", "1"});
+    EXPECT_EQ(good.status, 0) << good.err;
+}
+
+// Whatever stands under the report files' names in the shared folder is not written through: a
+// symbolic link (even one to nothing), a second name of another file, a named pipe, another
+// user's file. Each is named as not used, the run goes on, and it ends with status 1.
+TEST_F(TestSuiteRun, PlantedReportFilesAreLeftAlone) {
+    const std::string suite = suite_file("one.epd", std::string(CAPTURE_FEN) + " bm Nxd5 Bxd5;\n");
+    const std::string victim = dir + "/victim.txt";
+    struct Case {
+        const char* name;
+        const char* why;
+        std::function<void(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"symbolic link", "it is a symbolic link",
+         [&](const std::string& path) { ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0); }},
+        {"dangling link", "it is a symbolic link",
+         [&](const std::string& path) {
+             ASSERT_EQ(symlink((dir + "/nothing").c_str(), path.c_str()), 0);
+         }},
+        {"hard link", "it has another name (a hard link)",
+         [&](const std::string& path) { ASSERT_EQ(link(victim.c_str(), path.c_str()), 0); }},
+        {"named pipe", "it is not a regular file",
+         [&](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"another user's file", "it belongs to another user",
+         [&](const std::string& path) {
+             write_file(path, "kept\n");
+             ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "another user's file" && geteuid() != 0) {
+            // Only the superuser can give a file away.
+            continue;
+        }
+        for (const char* name : {"quillon.test", "failed.epd"}) {
+            const std::string path = dir + "/" + name;
+            write_file(victim, "victim\n");
+            std::remove(path.c_str());
+            c.plant(path);
+            ProgramResult r = run({"-T", suite, "-t", "1"}, "", 20000);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find(path + ": not used, " + c.why + "\n"), std::string::npos) << r.err;
+            EXPECT_NE(r.out.find("Summary: 1/1\n"), std::string::npos) << r.out;
+            EXPECT_EQ(read_file(victim), "victim\n");
+            EXPECT_FALSE(std::filesystem::exists(dir + "/nothing"));
+            std::remove(path.c_str());
+        }
+    }
+}
+
+// A second run while one is writing the report files does not write into them: it says so and
+// ends with status 1, and the first run's files hold its own lines alone.
+TEST_F(TestSuiteRun, SecondRunAtOnceLeavesTheFirstRunsFiles) {
+    const std::string first =
+        suite_file("first.epd", std::string(CAPTURE_FEN) + " am Nxd5 Bxd5; id first;\n");
+    const std::string second =
+        suite_file("second.epd", std::string(CAPTURE_FEN) + " am Nxd5 Bxd5; id second;\n");
+    Session a;
+    ASSERT_TRUE(start_session(a, "/usr/bin/env",
+                              {"TMPDIR=" + dir, QUILLON_BINARY, "-T", first, "-t", "4"}, dir));
+    // The first run has opened its files once it tests its position.
+    ASSERT_TRUE(read_until(a, "Testing: first", 20000)) << a.out;
+    ProgramResult b = run({"-T", second, "-t", "1"});
+    ProgramResult ra = finish_session(a, 30000);
+    EXPECT_EQ(ra.status, 0) << ra.err;
+    EXPECT_EQ(b.status, 1);
+    EXPECT_NE(b.err.find(dir + "/quillon.test: not used, another test run is writing it\n"),
+              std::string::npos)
+        << b.err;
+    EXPECT_NE(b.err.find(dir + "/failed.epd: not used, another test run is writing it\n"),
+              std::string::npos);
+    EXPECT_NE(b.out.find("Summary: 0/1\n"), std::string::npos) << b.out;
+    const std::string results = read_file(dir + "/quillon.test");
+    EXPECT_TRUE(std::regex_match(results, std::regex("Testing " + first +
+                                                     " \\(4 seconds\\)\n first: \\d+ nodes "
+                                                     "\\d+\\.\\d\\d (Nxd5|Bxd5) Failed\n")))
+        << results;
+    EXPECT_EQ(read_file(dir + "/failed.epd"),
+              std::string(CAPTURE_FEN) + " am Nxd5 Bxd5; id first;\n");
+    // Once the first run is over, the files are free again.
+    EXPECT_EQ(run({"-T", second, "-t", "1"}).status, 0);
+}
+
+// A report that cannot be written (here a file size limit of nothing) is reported with the file's
+// name; the run goes on and ends with status 1.
+TEST_F(TestSuiteRun, ReportThatCannotBeWrittenEndsWithStatusOne) {
+    const std::string suite = suite_file("one.epd", std::string(CAPTURE_FEN) + " am Nxd5 Bxd5;\n");
+    ProgramResult r = run_program("/bin/sh",
+                                  {"-c",
+                                   "trap '' XFSZ; ulimit -f 0; TMPDIR=\"$1\" exec \"$2\" -T "
+                                   "\"$3\" -t 1",
+                                   "sh", dir, QUILLON_BINARY, suite},
+                                  dir, "", 20000);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(dir + "/quillon.test: File too large\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir + "/failed.epd: File too large\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Summary: 0/1\n"), std::string::npos) << r.out;
+}
+
+// The failures file of the last run can be run as a suite of its own: its positions are tested,
+// and it holds those that failed again.
+TEST_F(TestSuiteRun, FailuresFileRunsAgainAsTheSuite) {
+    const std::string line = std::string(CAPTURE_FEN) + " am Nxd5 Bxd5; id again;";
+    const std::string failures = suite_file("failed.epd", line + "\n");
+    ProgramResult r = run({"-T", failures, "-t", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Testing: again   Avoid: Nxd5 Bxd5\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Summary: 0/1\n"), std::string::npos);
+    EXPECT_EQ(read_file(failures), line + "\n");
 }

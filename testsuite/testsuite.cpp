@@ -1,6 +1,13 @@
 #include "testsuite/testsuite.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,12 +34,22 @@ struct TestRun {
 
 static TestRun run;
 
+// One of the run's report files in the temporary folder: its stream while it is written, null
+// when it is not used; failed once it could not be opened or written.
+struct ReportFile {
+    const char* name; // the path; empty when it did not fit
+    const char* base; // the file's own name
+    FILE* stream;
+    bool failed;
+};
+
 static const char* find_operation(const char* line, const char* name);
 static void read_id(const char* line, int number, char* id);
 static bool is_operation_word(const char* word);
 static bool is_solution(const TestRun& r, Move m);
-static FILE* open_or_report(const char* name, const char* mode);
-static void close_if_open(FILE* f);
+static void open_report(ReportFile& file, bool rewrite);
+static void write_report(ReportFile& file, const char* format, ...);
+static void close_report(ReportFile& file);
 static void trim_line_end(char* line);
 
 // The operation "name " standing as a word of its own: at the start of the line or after a blank
@@ -177,17 +194,125 @@ void check_test_solution(Engine& engine, int iteration_end) {
         search.stop_search = 1;
 }
 
-// A results file that cannot be opened is reported as the system says it, and the run goes on.
-static FILE* open_or_report(const char* name, const char* mode) {
-    FILE* f = name[0] ? fopen(name, mode) : nullptr;
-    if (!f)
-        perror(name);
-    return f;
+// Says why a report file is not used, and leaves it unused: the run goes on without it.
+static void refuse_report(ReportFile& file, const char* why) {
+    fprintf(stderr, "%s: not used, %s\n", file.name[0] ? file.name : file.base, why);
+    file.failed = true;
 }
 
-static void close_if_open(FILE* f) {
-    if (f)
-        fclose(f);
+static void report_system_error(ReportFile& file) {
+    perror(file.name);
+    file.failed = true;
+}
+
+// Opens a report file in the shared temporary folder, where anyone may have put something under
+// its name first. It is created if it is not there; a name that is a symbolic link, anything but
+// a regular file, a file of another user or one with a second name is left alone, since writing
+// would land in a file the run does not own. A lock held for the whole run keeps a second run
+// at the same time out of it instead of writing between the first run's lines. rewrite empties
+// the file once it is ours (the failures file); else lines are appended (the results file).
+static void open_report(ReportFile& file, bool rewrite) {
+    file.stream = nullptr;
+    file.failed = false;
+    if (!file.name[0]) {
+        refuse_report(file, "the temporary folder's name is too long");
+        return;
+    }
+    // Not blocking: a named pipe standing there would wait for a reader.
+    const int fd = open(
+        file.name,
+        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (rewrite ? 0 : O_APPEND), 0666);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat there;
+        if (lstat(file.name, &there) == 0 && S_ISLNK(there.st_mode)) {
+            refuse_report(file, "it is a symbolic link");
+        } else if (lstat(file.name, &there) == 0 && !S_ISREG(there.st_mode) &&
+                   !S_ISDIR(there.st_mode)) {
+            refuse_report(file, "it is not a regular file");
+        } else {
+            errno = error;
+            report_system_error(file);
+        }
+        return;
+    }
+    struct stat st;
+    const char* why = nullptr;
+    if (fstat(fd, &st) != 0)
+        why = strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "it is not a regular file";
+    else if (st.st_uid != geteuid())
+        why = "it belongs to another user";
+    else if (st.st_nlink != 1)
+        why = "it has another name (a hard link)";
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        why = "another test run is writing it";
+    if (why) {
+        close(fd);
+        refuse_report(file, why);
+        return;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if ((rewrite && ftruncate(fd, 0) != 0) || !(file.stream = fdopen(fd, rewrite ? "w" : "a"))) {
+        report_system_error(file);
+        close(fd);
+    }
+}
+
+// Writes and flushes one entry; a file that cannot take it (a full disk) is reported once and
+// not written again.
+static void write_report(ReportFile& file, const char* format, ...) {
+    if (!file.stream)
+        return;
+    va_list args;
+    va_start(args, format);
+    const bool written = vfprintf(file.stream, format, args) >= 0 && fflush(file.stream) == 0;
+    va_end(args);
+    if (!written) {
+        report_system_error(file);
+        fclose(file.stream);
+        file.stream = nullptr;
+    }
+}
+
+static void close_report(ReportFile& file) {
+    if (file.stream && fclose(file.stream) != 0)
+        report_system_error(file);
+    file.stream = nullptr;
+}
+
+// The suite file, opened before the failures file is emptied. When the failures file of an
+// earlier run is run again as the suite, its text is read into memory first (into copy, to be
+// freed after the suite is closed), since emptying the file for this run's failures would leave
+// nothing to test.
+static FILE* open_suite(const char* file, const char* failures_name, char*& copy) {
+    copy = nullptr;
+    FILE* suite = fopen(file, "r");
+    struct stat suite_st, failures_st;
+    if (!suite || fstat(fileno(suite), &suite_st) != 0 || !S_ISREG(suite_st.st_mode) ||
+        stat(failures_name, &failures_st) != 0 || suite_st.st_dev != failures_st.st_dev ||
+        suite_st.st_ino != failures_st.st_ino || suite_st.st_size == 0)
+        return suite;
+    size_t size = 0;
+    FILE* text = open_memstream(&copy, &size);
+    if (!text) {
+        fclose(suite);
+        return nullptr;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, suite)) > 0)
+        fwrite(buffer, 1, n, text);
+    const bool read_whole = !ferror(suite);
+    fclose(suite);
+    if (fclose(text) != 0 || !read_whole) {
+        free(copy);
+        copy = nullptr;
+        errno = read_whole ? ENOMEM : EIO;
+        return nullptr;
+    }
+    return size ? fmemopen(copy, size, "r") : fopen(file, "r");
 }
 
 // Removes the line feed, a carriage return and any other non-printing character at the end.
@@ -204,21 +329,27 @@ static void file_in_folder(char* path, size_t size, const char* name) {
         path[0] = 0;
 }
 
-void run_test_suite(const char* file, int seconds, int extra_plies, StartGame start_game) {
+int run_test_suite(const char* file, int seconds, int extra_plies, StartGame start_game) {
     const uint32_t run_start = wall_clock();
     print_and_log("Testing %s, %d seconds, extra ply %d\n", file, seconds, extra_plies);
     static char results_name[PATH_MAX], failures_name[PATH_MAX];
-    file_in_folder(results_name, sizeof results_name, "quillon.test");
-    file_in_folder(failures_name, sizeof failures_name, "failed.epd");
+    ReportFile results{results_name, "quillon.test", nullptr, false};
+    ReportFile failures{failures_name, "failed.epd", nullptr, false};
+    file_in_folder(results_name, sizeof results_name, results.base);
+    file_in_folder(failures_name, sizeof failures_name, failures.base);
     print_and_log("Results to %s, failed positions to %s\n", results_name, failures_name);
-    FILE* results = open_or_report(results_name, "a");
-    FILE* failures = open_or_report(failures_name, "w");
-    FILE* suite = fopen(file, "r");
+    open_report(results, false);
+    char* suite_copy;
+    FILE* suite = open_suite(file, failures_name, suite_copy);
+    const int suite_error = errno;
+    open_report(failures, true);
     if (!suite) {
+        errno = suite_error;
         perror(file);
-        close_if_open(results);
-        close_if_open(failures);
-        return;
+        free(suite_copy);
+        close_report(results);
+        close_report(failures);
+        return 1;
     }
 
     // A budget the clock's centisecond count cannot hold is its largest value.
@@ -230,8 +361,7 @@ void run_test_suite(const char* file, int seconds, int extra_plies, StartGame st
     start_game(*engine);
     Position& pos = engine->pos;
     run.required_streak = extra_plies;
-    if (results)
-        fprintf(results, "Testing %s (%d seconds)\n", file, seconds);
+    write_report(results, "Testing %s (%d seconds)\n", file, seconds);
     engine->test_suite_mode = 1;
     engine->solution_check = check_test_solution;
 
@@ -271,14 +401,8 @@ void run_test_suite(const char* file, int seconds, int extra_plies, StartGame st
                 status == TEST_LINE_NO_LEGAL_MOVE ? "no legal move" : "position refused";
             searched++;
             print_and_log("Testing: %s   %s  Not solved (%d/%d)\n", test.id, why, solved, searched);
-            if (results) {
-                fprintf(results, " %s: %s Failed\n", test.id, why);
-                fflush(results);
-            }
-            if (failures) {
-                fprintf(failures, "%s\n", line);
-                fflush(failures);
-            }
+            write_report(results, " %s: %s Failed\n", test.id, why);
+            write_report(failures, "%s\n", line);
             print_and_log("\n");
             continue;
         }
@@ -317,17 +441,16 @@ void run_test_suite(const char* file, int seconds, int extra_plies, StartGame st
         print_and_log("Best move: %s (%s)  %s ", san, score_text(score_buffer, score),
                       run.solved ? "Solved" : "Not solved");
         print_and_log("(%d/%d)\n", solved, searched);
-        if (results) {
-            fprintf(results, " %s: %ld nodes %s %s %s\n", test.id, long(nodes),
-                    time_text(start, end), san, run.solved ? "Solved" : "Failed");
-            fflush(results);
-        }
-        if (!run.solved && failures) {
-            fprintf(failures, "%s\n", line);
-            fflush(failures);
-        }
+        write_report(results, " %s: %ld nodes %s %s %s\n", test.id, long(nodes),
+                     time_text(start, end), san, run.solved ? "Solved" : "Failed");
+        if (!run.solved)
+            write_report(failures, "%s\n", line);
         print_and_log("\n");
     }
+    // A suite that could not be read to its end (a folder, a read error) is no finished run.
+    const bool suite_read = !ferror(suite);
+    if (!suite_read)
+        perror(file);
     free(line);
 
     if (searched > 0) {
@@ -345,7 +468,9 @@ void run_test_suite(const char* file, int seconds, int extra_plies, StartGame st
         print_and_log("Summary: %d/%d\n", solved, searched);
     }
     fclose(suite);
-    close_if_open(results);
-    close_if_open(failures);
+    free(suite_copy);
+    close_report(results);
+    close_report(failures);
     free_engine_record(engine);
+    return suite_read && !results.failed && !failures.failed ? 0 : 1;
 }

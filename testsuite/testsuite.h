@@ -40,15 +40,19 @@ struct TestLine {
 int read_test_line(Position& pos, GameHistory& game, const char* line, int number, TestLine& out);
 
 // The results file ("quillon.test", appended to) and the failures file ("failed.epd",
-// rewritten) are kept in this folder: $TMPDIR, or /tmp when it is unset or empty.
+// rewritten) are kept in this folder: $TMPDIR, or /tmp when it is unset or empty. Either is
+// written only as a regular file of our own, never through a symbolic link, and by one run at a
+// time; a run that cannot use one says why and goes on without it.
 const char* test_file_folder();
 
 // Puts an engine record at the start of a game; the driver hands over its own routine.
 using StartGame = void (*)(Engine& engine);
 
 // Runs every position of the EPD file for seconds each; a search stops early once the solution
-// has been the best move at extra_plies iteration ends in a row.
-void run_test_suite(const char* file, int seconds, int extra_plies, StartGame start_game);
+// has been the best move at extra_plies iteration ends in a row. Returns the exit status: 0, or 1
+// when the suite could not be opened or read to its end, or a report file could not be used or
+// written.
+int run_test_suite(const char* file, int seconds, int extra_plies, StartGame start_game);
 
 // The search's solution check while a suite runs: iteration_end 1 after a completed iteration,
 // 0 after a new best root move or a fail high. Sets stop_search when the streak is complete.
