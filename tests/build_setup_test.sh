@@ -243,4 +243,10 @@ expect_grep "configure again with the packages: tables in the engine" "QUILLON_H
 expect_grep "configure again with the packages: the tests are built" "quillon_tests" \
     "$("$cmake" --build "$build" --target help)"
 expect_no_grep "configure again with the packages: no failing stand-in" "TestsBuilt" "$(cd "$build" && "$ctest" -N)"
+# And the tables library removed again: its cached path is not taken for it.
+configure_log=$("$helper" "$tables_files" "$cmake" -S "$src" -B "$build" 2>&1)
+expect_grep "configure with the library removed: tables note" "^\*\*\* Built WITHOUT endgame tables" \
+    "$(cat "$build/build-notes.txt" 2>&1)"
+expect_no_grep "configure with the library removed: no tables in the engine" "QUILLON_HAVE_GTB" \
+    "$(cat "$build/CMakeFiles/quillon_core.dir/flags.make")"
 exit $fail
