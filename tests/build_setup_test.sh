@@ -141,6 +141,7 @@ fi
 cmake=$3
 ctest=$(dirname "$cmake")/ctest
 helper=$scratch/without.sh
+export NAMESPACE_DIRS=$scratch
 # without.sh "FILE..." CMD...: CMD in a private mount namespace in which the FILEs (all under
 # /usr) are hidden by whiteouts in an overlay on /usr.
 cat >"$helper" <<'EOF'
@@ -149,7 +150,7 @@ files=$1
 shift
 exec unshare -m --propagation private bash -c '
 set -e
-t=$(mktemp -d)
+t=$(mktemp -d "$NAMESPACE_DIRS/ns.XXXXXX")
 mount -t tmpfs tmpfs "$t"
 mkdir "$t/upper" "$t/work"
 for f in '"$files"'; do
