@@ -29,6 +29,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 constexpr const char* QUILLON_VERSION = "2.1.0";
@@ -62,7 +63,15 @@ constexpr int PROTOCOL_CONSOLE = 0;
 constexpr int PROTOCOL_WINBOARD = 1;
 constexpr int PROTOCOL_UCI = 2;
 
+// An ordinary input line fits this many characters with its terminator; longer ones are read
+// whole all the same (driver/line_input.h).
 constexpr int LINE_BUFFER_SIZE = 10240;
+
+// One line of input in a buffer that grows to hold it; text is null until a line is read.
+struct LineBuffer {
+    char* text;
+    size_t size; // bytes held at text
+};
 
 // The main loop's flags: the driver's interpreter, poll and play write them; the search reads the
 // protocol and the modes.
@@ -75,7 +84,7 @@ struct DriverState {
     int ponder_hit;
     int ponder_blocked; // the root search sets it too, on a tablebase win at the root
     int has_pending_line;
-    char pending_line[LINE_BUFFER_SIZE];
+    LineBuffer pending_line; // the line the interpreter carries out next
     int draw_offer_received;
     int fritz_mode;
     int protover_version;

@@ -1,17 +1,21 @@
 #include "driver/edit.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/output.h"
+#include "driver/line_input.h"
 #include "driver/options.h"
-#include "driver/termination.h"
+#include "driver/protocol.h"
 #include "search/diagram.h"
 
-// Edit lines are short: a piece letter and a square, or a castling switch.
+// Edit lines are short: a piece letter and a square, or a castling switch. Only this much of a
+// line is looked at.
 constexpr int EDIT_LINE_SIZE = 64;
+
+// The line read in edit mode, whole.
+static LineBuffer edit_line;
 
 static int piece_type_of_letter(char letter);
 static bool edit_castling(Position& pos, const char* line);
@@ -115,19 +119,22 @@ void edit_mode(Engine& engine) {
     engine.history->move_count = 0;
     pos.castling_stack[pos.castling] = WHITE_OO | WHITE_OOO | BLACK_OO | BLACK_OOO;
     int colour = WHITE_SIDE;
-    char line[EDIT_LINE_SIZE];
     for (;;) {
         if (driver.protocol != PROTOCOL_WINBOARD) {
             printf("Edit> ");
             fflush(stdout);
         }
-        // Zeroed so that a short line reads as ending in blanks, never in old text.
-        memset(line, 0, sizeof line);
-        if (!wait_for_input() || !fgets(line, sizeof line, stdin))
+        // Each line is read whole, so the tail of a long one is never an edit line of its own.
+        const int result = read_protocol_line(edit_line);
+        if (result == LINE_END)
             return;
-        size_t n = strlen(line);
-        while (n > 0 && !isprint(static_cast<unsigned char>(line[n - 1])))
-            line[--n] = 0;
+        if (result == LINE_REFUSED)
+            continue;
+        trim_line_end(edit_line.text);
+        // A short line reads as ending in blanks, never in old text: the piece placement looks
+        // at three characters.
+        char line[EDIT_LINE_SIZE] = {};
+        snprintf(line, sizeof line, "%s", edit_line.text);
         if (!strcmp(line, ".")) {
             finish_edit(engine);
             return;

@@ -1,12 +1,12 @@
 #include "driver/loop.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "core/output.h"
+#include "driver/line_input.h"
 #include "driver/options.h"
 #include "driver/play.h"
 #include "driver/poll.h"
@@ -40,17 +40,10 @@ void new_game(Engine& engine) {
 }
 
 bool read_input_line() {
-    for (;;) {
-        if (!wait_for_input())
-            return false;
-        if (fgets(driver.pending_line, sizeof driver.pending_line, stdin))
-            break;
-        // The termination signal interrupts a read that waits for the rest of a line.
-        if (!ferror(stdin) || errno != EINTR)
-            return false;
-        clearerr(stdin);
-    }
-    trim_line_end(driver.pending_line);
+    // A line too long to be read is reported and left empty, and an empty line does nothing.
+    if (read_protocol_line(driver.pending_line) == LINE_END)
+        return false;
+    trim_line_end(driver.pending_line.text);
     driver.has_pending_line = 1;
     return true;
 }
@@ -65,7 +58,7 @@ static int take_waiting_line() {
         return 0;
     if (!read_input_line())
         return 0;
-    if (!driver.pending_line[0]) {
+    if (!driver.pending_line.text[0]) {
         driver.has_pending_line = 0;
         return 0;
     }
@@ -130,7 +123,7 @@ void main_loop(Engine& engine) {
                 print_and_log("quillon: ");
             if (!read_input_line())
                 return;
-            if (!driver.pending_line[0]) {
+            if (!driver.pending_line.text[0]) {
                 driver.has_pending_line = 0;
                 continue;
             }
@@ -141,6 +134,6 @@ void main_loop(Engine& engine) {
         command_interpreter(engine);
         fflush(stdout);
         if (!driver.has_pending_line)
-            driver.pending_line[0] = '\0';
+            driver.pending_line.text[0] = '\0';
     }
 }

@@ -9,7 +9,7 @@ constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w
 void new_game(Engine& engine);
 // Reads and carries out input, thinks when a move is due; returns at end of input.
 void main_loop(Engine& engine);
-// Reads one line (at most LINE_BUFFER_SIZE - 1 characters; the rest of a longer line comes as
-// the next line) into driver.pending_line, trimmed. False at end of input, and once the
-// termination signal has come, when no line is waiting.
+// Reads one line, whole however long, into driver.pending_line, trimmed; a line too long to be
+// read is reported and left empty. False at end of input, and once the termination signal has
+// come, when no line is waiting.
 bool read_input_line();

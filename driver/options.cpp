@@ -9,6 +9,7 @@
 
 #include "core/output.h"
 #include "driver/config.h"
+#include "driver/line_input.h"
 #include "driver/numbers.h"
 #include "search/multipv.h"
 #include "search/search.h"
@@ -28,6 +29,8 @@ void reset_options() {
     options.max_depth = DEFAULT_MAX_DEPTH;
     options.control_moves = 40;
     options.control_seconds = 300;
+    // The flags start afresh; so does the line buffer, which is freed rather than lost.
+    release_line(driver.pending_line);
     memset(&driver, 0, sizeof driver);
     driver.ponder_blocked = 1;
     reset_config();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/output.h"
+#include "driver/line_input.h"
 #include "driver/options.h"
 #include "driver/play.h"
 #include "driver/protocol.h"
@@ -17,8 +18,9 @@
 
 static void print_status_line(const Engine& engine);
 
-// The poll's own line and word table, apart from the main loop's.
-static char poll_line[LINE_BUFFER_SIZE];
+// The poll's own line and word table, apart from the main loop's. The line grows only for a line
+// longer than any before it.
+static LineBuffer poll_line;
 static CommandWords busy_words;
 
 bool input_is_waiting() {
@@ -46,7 +48,11 @@ int poll_input(Engine& engine) {
     }
     if (!input_is_waiting())
         return 0;
-    if (!fgets(poll_line, sizeof poll_line, stdin)) {
+    // A line too long to be read is reported and dropped; the search goes on.
+    const int result = read_protocol_line(poll_line);
+    if (result == LINE_REFUSED)
+        return 0;
+    if (result == LINE_END) {
         // Nobody is left to stop a ponder search or an analysis, which would run on for good. An
         // interface that has gone reads no move either, and its last clock may be one of days:
         // every WinBoard and UCI search ends. Console input may be a script that ends with its
@@ -56,7 +62,7 @@ int poll_input(Engine& engine) {
             search.stop_search = 1;
         return 0;
     }
-    return handle_line_while_busy(engine, poll_line);
+    return handle_line_while_busy(engine, poll_line.text);
 }
 
 // "stat01: time nodes depth moves-left moves [current move]" for the WinBoard "." command.
@@ -122,7 +128,7 @@ int handle_line_while_busy(Engine& engine, char* line) {
         options.post_thinking = 0;
         return 0;
     }
-    snprintf(driver.pending_line, sizeof driver.pending_line, "%s", line);
+    copy_line(driver.pending_line, line);
     driver.has_pending_line = 1;
     search.stop_search = 1;
     return 1;

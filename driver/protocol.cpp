@@ -133,7 +133,7 @@ static const Command* find_command(const CommandWords& words, bool& name_known) 
 }
 
 void command_interpreter(Engine& engine) {
-    const char* line = driver.pending_line;
+    const char* line = driver.pending_line.text;
     print_and_log("[%s]\n", line);
     // A line of blanks only carries no command.
     if (split_words(line, line_words) == 0)

@@ -15,7 +15,8 @@ struct CommandWords {
     int count;
 };
 
-// Splits a copy of line (at most LINE_BUFFER_SIZE - 1 characters) into words; returns the count.
+// Splits a copy of line (its first LINE_BUFFER_SIZE - 1 characters) into words; returns the
+// count.
 int split_words(const char* line, CommandWords& words);
 // Word i, or "" when the line has fewer words.
 inline const char* word_at(const CommandWords& words, int i) {

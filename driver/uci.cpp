@@ -380,7 +380,7 @@ bool uci_search_is_due() {
 // stays pending, to be carried out after the best-move line.
 static void wait_for_release() {
     while (read_input_line()) {
-        const char* line = driver.pending_line;
+        const char* line = driver.pending_line.text;
         if (!line[0]) {
             driver.has_pending_line = 0;
             continue;

@@ -170,13 +170,37 @@ TEST_F(Shell, QuitEndsAtOnce) {
     EXPECT_EQ(r.out.find("foo"), std::string::npos);
 }
 
-TEST_F(Shell, LongLineComesInPieces) {
-    std::string line(10239 + 50, 'x');
-    ProgramResult r = run({}, line + "\nquit\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Unknown command, " + std::string(10239, 'x') + "\n"), std::string::npos);
-    EXPECT_NE(r.out.find("Unknown command, " + std::string(50, 'x') + "\n"), std::string::npos);
-    EXPECT_EQ(count_of(r.out, "Unknown command, "), 2);
+// A line is one line however long it is: no tail of it is ever carried out as a line of its
+// own. One too long to be read at all is refused whole, in the dialect's words, and the next
+// line is carried out as usual.
+TEST_F(Shell, LongLinesAreOneLine) {
+    const std::string long_word(10239 + 50, 'x');
+    const std::string too_long = "position " + std::string(1048576, 'x');
+    const std::string refusal = "Line too long (1048585 characters, at most 1048576), ignored\n";
+    struct Case {
+        std::string input;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {long_word + "\n", {"Unknown command, " + long_word + "\n"}, {}},
+        {"edit\n#\nKe1" + std::string(60, 'x') + "Qd1\nc\nke8\n.\ndisplay\n",
+         {"    1 |   |   |   |   | K |   |   |   |"},
+         {}},
+        {too_long + "\n", {refusal}, {"Unknown command"}},
+        {"uci\n" + too_long + "\n", {"info string " + refusal}, {}},
+        {"xboard\n" + too_long + "\n", {"Error (line too long): position\n"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.substr(0, 20));
+        ProgramResult r = run({}, c.input + "ping 5\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("pong 5\n"), std::string::npos);
+        EXPECT_EQ(count_of(r.out, "Unknown command, "), c.input == long_word + "\n" ? 1 : 0);
+        for (const std::string& text : c.present)
+            EXPECT_NE(r.out.find(text), std::string::npos) << text;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(r.out.find(text), std::string::npos) << text;
+    }
 }
 
 TEST_F(Shell, ManyWordsOnALine) {

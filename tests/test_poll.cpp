@@ -87,7 +87,7 @@ TEST_F(BusyLine, OtherLinesStopTheSearch) {
         EXPECT_EQ(result, 1);
         EXPECT_EQ(search.stop_search, 1);
         EXPECT_EQ(driver.has_pending_line, 1);
-        EXPECT_STREQ(driver.pending_line, c.pending);
+        EXPECT_STREQ(driver.pending_line.text, c.pending);
         EXPECT_EQ(out, std::string("{").append(c.pending).append("}\n"));
     }
 }

@@ -259,8 +259,8 @@ std::string interpreter_script(const char* opening, const uint8_t* data, size_t 
         script += kept;
         script += '\n';
     }
-    // "quit" must never become a line of its own, however the readers cut and trim the lines (a
-    // line end of bytes that do not print is cut off, an edit line is read in pieces of 63).
+    // "quit" must never be a command, however the readers trim the lines (a line end of bytes
+    // that do not print is cut off).
     for (size_t at = script.find("quit"); at != std::string::npos; at = script.find("quit", at))
         script[at + 3] = 'T';
     // Input that ends in the middle of an edit leaves the board half set up, and the process ends
