@@ -6,6 +6,7 @@
 
 #include "core/output.h"
 #include "driver/line_input.h"
+#include "driver/loop.h"
 #include "driver/options.h"
 #include "driver/protocol.h"
 #include "search/diagram.h"
@@ -110,6 +111,7 @@ static void finish_edit(Engine& engine) {
     for (int s = 0; s < 64; s++)
         board[s] = pos.board[s];
     setup_position(pos, board, pos.side_to_move, castling, 0, current_fifty(pos));
+    start_set_up_game(engine);
     print_diagram_and_log(engine);
 }
 

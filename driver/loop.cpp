@@ -39,6 +39,13 @@ void new_game(Engine& engine) {
     ASSERT_POSITION_OK(pos);
 }
 
+void start_set_up_game(Engine& engine) {
+    engine.game_active = 1;
+    engine.history->game_result = NO_RESULT;
+    engine.book_misses = 0;
+    engine.resign_count = engine.draw_count = 0;
+}
+
 bool read_input_line() {
     // A line too long to be read is reported and left empty, and an empty line does nothing.
     if (read_protocol_line(driver.pending_line) == LINE_END)

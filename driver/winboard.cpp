@@ -371,7 +371,8 @@ void edit_command(Engine& engine, const CommandWords&, const char*) {
 void setboard_command(Engine& engine, const CommandWords&, const char* line) {
     const char* text = strstr(line, "setboard");
     text = text ? text + strlen("setboard") : "";
-    read_playable_fen(engine.pos, *engine.history, text);
+    if (read_playable_fen(engine.pos, *engine.history, text))
+        start_set_up_game(engine);
 }
 
 // The game's clock while analysis runs on its own practically endless one.

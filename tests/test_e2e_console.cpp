@@ -228,6 +228,48 @@ TEST_F(ConsoleTest, EditedPositionIsPlayedFrom) {
     EXPECT_EQ(engine.out.find("Lost hash key"), std::string::npos) << engine.out;
 }
 
+// A position set up by hand is a game that can be played, also after a game that has ended: at
+// the console after a mate, in WinBoard after "result", through setboard or edit mode.
+TEST_F(ConsoleTest, SetUpPositionsArePlayedAfterAFinishedGame) {
+    const std::vector<const char*> mate_at_the_console = {
+        "setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+        "sd 2",
+        "go",
+        "=Best move: Rd8#",
+        "go",
+        "=1-0 {White mates}"};
+    const std::vector<const char*> result_in_winboard = {
+        "xboard", "protover 2", "=feature done=1", "new", "force", "result 1-0 {White mates}",
+        "sd 2"};
+    const std::vector<const char*> by_setboard = {"setboard 8/8/8/8/k7/8/3K4/2R5 w - - 0 1"};
+    const std::vector<const char*> by_edit = {"edit", "#", "Kd2", "Rc1", "c", "ka4", "."};
+    struct Case {
+        const std::vector<const char*>& game;
+        const std::vector<const char*>& set_up;
+        const char* reply;
+    } cases[] = {{mate_at_the_console, by_setboard, "Best move: "},
+                 {mate_at_the_console, by_edit, "Best move: K"},
+                 {result_in_winboard, by_setboard, "move "},
+                 {result_in_winboard, by_edit, "move "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.game[0]) + " then " + c.set_up[0]);
+        TearDown();
+        SetUp();
+        start({"-e", "-x"});
+        // A line starting with "=" is a line to wait for.
+        for (const char* line : c.game)
+            if (line[0] == '=')
+                expect_line(line + 1, 10000);
+            else
+                send(line);
+        for (const char* line : c.set_up)
+            send(line);
+        send("go");
+        expect_line(c.reply, 10000);
+        EXPECT_EQ(quit(), 0);
+    }
+}
+
 // Boards no search may start from are never searched, whichever way they were set up; the engine
 // says why and keeps answering.
 TEST_F(ConsoleTest, BoardsBeyondPlayAreNotSearched) {
