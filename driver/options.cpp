@@ -24,7 +24,7 @@ void reset_options() {
     options.book_enabled = 1;
     strcpy(options.book_file_name, "quillon.bok");
     options.tb_enabled = 1;
-    strcpy(options.tb_path, "c:\\chess\\tb");
+    // No tables folder until the configuration or an interface names one.
     options.tb_cache_size = 1048576;
     options.max_depth = DEFAULT_MAX_DEPTH;
     options.control_moves = 40;

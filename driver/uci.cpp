@@ -33,7 +33,11 @@ constexpr int MAX_SEARCHMOVES = 255;
 // A "go movetime" shorter than a centisecond gets the shortest fixed time instead of none.
 constexpr uint32_t SHORTEST_MOVE_TIME = 1;
 
+// An empty text as a UCI string option writes it.
+constexpr const char* EMPTY_OPTION_TEXT = "<empty>";
+
 static bool memory_is_available(size_t bytes);
+static int open_tables_for_interface();
 static void resize_hash_memory(int megabytes);
 static void start_new_uci_game(Engine& engine);
 static void log_ignored_option(const CommandWords& words);
@@ -58,13 +62,33 @@ void uci_command(Engine&, const CommandWords&, const char*) {
     printf("id author Kestrand\n");
     printf("option name Hash type spin min 1 max 2047 default 32\n");
     printf("option name MultiPV type spin min 1 max 20 default 1\n");
-    printf("option name NalimovPath type string default c:\\chess\\tb\n");
+    // The folder of the configuration, or the protocol's word for an empty text.
+    printf("option name NalimovPath type string default %s\n",
+           options.tb_path[0] ? options.tb_path : EMPTY_OPTION_TEXT);
     printf("option name NalimovCache type spin min 1 max 128 default 1\n");
     printf("option name Clear Hash type button\n");
     printf("option name OwnBook type check default true\n");
     printf("option name Play level type spin min 1 max 11 default 11\n");
     printf("uciok\n");
     fflush(stdout);
+    // The configured tables, as at a terminal or for "xboard". A folder without tables leaves the
+    // tables on, so that the interface's own NalimovPath still counts.
+    if (options.tb_enabled && options.tb_path[0] && open_tables_for_interface() > 0)
+        tb_set_cache(size_t(options.tb_cache_size));
+}
+
+// Opens the tables at the configured folder and tells the interface what it found there (the
+// log has the messages of the console). Returns the largest number of pieces, 0 for none.
+static int open_tables_for_interface() {
+    const int pieces = start_tablebases(options.tb_path);
+    const int tables = tb_table_count();
+    if (pieces > 0)
+        printf("info string %d endgame table%s found in %s, up to %d pieces\n", tables,
+               tables == 1 ? "" : "s", options.tb_path, pieces);
+    else
+        printf("info string No endgame tables found in %s\n", options.tb_path);
+    fflush(stdout);
+    return pieces;
 }
 
 void uci_isready(Engine&, const CommandWords&, const char*) {
@@ -134,7 +158,10 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
         if (!strcasecmp(second, "level"))
             set_level(engine, int_in_range(word_at(words, 5), INT_MIN, INT_MAX));
     } else if (!strcasecmp(name, "NalimovPath")) {
-        if (options.tb_enabled && count > 4) {
+        if (!options.tb_enabled && count > 4) {
+            printf("info string Endgame tables are off, NalimovPath ignored\n");
+            fflush(stdout);
+        } else if (count > 4) {
             size_t used = 0;
             options.tb_path[0] = 0;
             for (int i = 4; i < count; i++) {
@@ -146,8 +173,14 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
                 memcpy(options.tb_path + used, words.word[i], n + 1);
                 used += n;
             }
-            if (start_tablebases(options.tb_path) == 0) {
-                print_and_log("No endgame tables found\n");
+            if (!strcmp(options.tb_path, EMPTY_OPTION_TEXT))
+                options.tb_path[0] = 0;
+            if (!options.tb_path[0]) {
+                // No folder: the tables in use are closed, and a later folder still counts.
+                stop_tablebases();
+                printf("info string No endgame tables folder\n");
+                fflush(stdout);
+            } else if (open_tables_for_interface() == 0) {
                 options.tb_enabled = 0;
             }
         }

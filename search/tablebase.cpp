@@ -83,7 +83,14 @@ bool tablebase_material_allows(const Position& pos) {
 int start_tablebases(const char* path) {
     print_and_log("Initializing tablebases: %s\n", path);
     tb_max_pieces = tb_initialise(path);
+    if (tb_max_pieces == 0)
+        print_and_log("No endgame tables found\n");
     return tb_max_pieces;
+}
+
+void stop_tablebases() {
+    tb_release();
+    tb_max_pieces = 0;
 }
 
 void start_tablebase_cache(int bytes) {

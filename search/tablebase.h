@@ -20,8 +20,10 @@ extern int tb_search_enabled;
 // and a side without material only with at most four pieces on the board.
 bool tablebase_material_allows(const Position& pos);
 
-// Says "Initializing tablebases: <path>" and registers the tables at path; sets and returns
-// tb_max_pieces.
+// Says "Initializing tablebases: <path>" and registers the tables at path, and "No endgame tables
+// found" when there are none; sets and returns tb_max_pieces.
 int start_tablebases(const char* path);
+// Closes the tables: the search finds none until the next start_tablebases.
+void stop_tablebases();
 // Says "Initializing tablebase cache: <size>" and gives the tables a cache of bytes.
 void start_tablebase_cache(int bytes);

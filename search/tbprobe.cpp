@@ -122,6 +122,10 @@ uint32_t position_index(const int* first, const int* second, int ep_square, int 
 
 } // namespace
 
+int tb_table_count() {
+    return table_count;
+}
+
 TbIndexFunction tb_index_function(int table, int side) {
     return tb_is_registered(table, side) ? position_index : nullptr;
 }

@@ -31,6 +31,8 @@ using TbIndexFunction = uint32_t (*)(const int* first, const int* second, int ep
 // Registers the tables found in the folder at path, after freeing what an earlier call held.
 // Returns the largest number of pieces (kings included) of a registered table; 0 for none.
 int tb_initialise(const char* path);
+// Number of tables (one per material) the last initialisation registered.
+int tb_table_count();
 // Gives the tables a cache of this many bytes (the probing library keeps its own buffer).
 // Returns false when no tables are registered or the cache cannot be made.
 bool tb_set_cache(size_t bytes);

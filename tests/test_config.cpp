@@ -210,5 +210,5 @@ TEST(ConfigPrint, SizeRowsInKOrM) {
                                                       "LOGFNAME \"\"\n"
                                                       "BOOK \"quillon.bok\"\n"
                                                       "EGTB_HASH_SIZE 1M\n"
-                                                      "TB_PATH \"c:\\chess\\tb\"\n");
+                                                      "TB_PATH \"\"\n");
 }

@@ -2,6 +2,7 @@
 // log file and the main loop over standard input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -45,7 +46,7 @@ static const char* const default_config = "RESIGN 700\n"
                                           "LOGFNAME \"\"\n"
                                           "BOOK \"quillon.bok\"\n"
                                           "EGTB_HASH_SIZE 1M\n"
-                                          "TB_PATH \"c:\\chess\\tb\"\n";
+                                          "TB_PATH \"\"\n";
 
 // Every test runs the engine in a directory of its own, so that configuration and log files
 // of one test never meet another's.
@@ -96,7 +97,7 @@ TEST_F(Shell, VersionAndConfigurationPrintOut) {
         {{"-C", "-h", "64M"}, default_config},
         {{"-B", "my book.bok", "-l", "x.log", "-C"},
          "RESIGN 700\nHASH 32M\nLOGFNAME \"x.log\"\nBOOK \"my book.bok\"\nEGTB_HASH_SIZE "
-         "1M\nTB_PATH \"c:\\chess\\tb\"\n"},
+         "1M\nTB_PATH \"\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -333,32 +334,46 @@ TEST_F(Shell, PositionFromCommandLine) {
     }
 }
 
-// Through a pipe the tablebases start only for a test suite, and never with -x or -I.
+// The tables folder of the configuration: one without tables, as most folders are.
+static std::string configure_empty_tables_folder(const std::string& dir) {
+    const std::string folder = dir + "/tables";
+    mkdir(folder.c_str(), 0755);
+    write_file(dir + "/tb.cfg", "TB_PATH \"" + folder + "\"\n");
+    return folder;
+}
+
+// Through a pipe the tablebases start only for a test suite, and never with -x or -I; without a
+// configured folder they never start. A folder without tables is said to have none.
 TEST_F(Shell, TablebaseStartUpThroughAPipe) {
     write_file(dir + "/suite.epd", "");
+    const std::string folder = configure_empty_tables_folder(dir);
     struct Case {
         std::vector<std::string> args;
         bool starts;
-    } cases[] = {{{}, false},
-                 {{"-T", "suite.epd"}, true},
-                 {{"-x", "-T", "suite.epd"}, false},
-                 {{"-I", "games.pgn", "-T", "suite.epd"}, false}};
+    } cases[] = {{{"-c", "tb.cfg"}, false},
+                 {{"-c", "tb.cfg", "-T", "suite.epd"}, true},
+                 {{"-T", "suite.epd"}, false},
+                 {{"-c", "tb.cfg", "-x", "-T", "suite.epd"}, false},
+                 {{"-c", "tb.cfg", "-I", "games.pgn", "-T", "suite.epd"}, false}};
     for (const Case& c : cases) {
         ProgramResult r = run(c.args, "quit\n");
-        SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
-        EXPECT_EQ(r.out.find("Initializing tablebases: c:\\chess\\tb\n") != std::string::npos,
+        SCOPED_TRACE(c.args[c.args.size() > 2 ? 2 : 0]);
+        EXPECT_EQ(r.out.find("Initializing tablebases: " + folder +
+                             "\nNo endgame tables found\n") != std::string::npos,
                   c.starts)
             << r.out;
+        EXPECT_EQ(r.out.find("Initializing tablebases") != std::string::npos, c.starts) << r.out;
     }
 }
 
-// From a terminal the engine starts the tablebases itself and reads typed lines as it would
-// from a pipe.
+// From a terminal the engine starts the tablebases of the configured folder itself (none
+// without one) and reads typed lines as it would from a pipe.
 TEST_F(Shell, TerminalInput) {
+    const std::string folder = configure_empty_tables_folder(dir);
     struct Case {
         std::vector<std::string> args;
         bool starts;
-    } cases[] = {{{}, true}, {{"-x"}, false}};
+    } cases[] = {{{}, false}, {{"-c", "tb.cfg"}, true}, {{"-x", "-c", "tb.cfg"}, false}};
     for (const Case& c : cases) {
         Session s;
         ASSERT_TRUE(start_session_on_terminal(s, QUILLON_BINARY, c.args, dir));
@@ -368,8 +383,10 @@ TEST_F(Shell, TerminalInput) {
         ProgramResult r = finish_session(s, 10000);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.find("Initializing tablebases: c:\\chess\\tb\n") != std::string::npos,
+        EXPECT_EQ(r.out.find("Initializing tablebases: " + folder +
+                             "\nNo endgame tables found\n") != std::string::npos,
                   c.starts)
             << r.out;
+        EXPECT_EQ(r.out.find("Initializing tablebases") != std::string::npos, c.starts) << r.out;
     }
 }

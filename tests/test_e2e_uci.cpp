@@ -58,7 +58,7 @@ TEST_F(UciTest, IdentificationBlockIsExactlyTenLines) {
                               "id author Kestrand\n"
                               "option name Hash type spin min 1 max 2047 default 32\n"
                               "option name MultiPV type spin min 1 max 20 default 1\n"
-                              "option name NalimovPath type string default c:\\chess\\tb\n"
+                              "option name NalimovPath type string default <empty>\n"
                               "option name NalimovCache type spin min 1 max 128 default 1\n"
                               "option name Clear Hash type button\n"
                               "option name OwnBook type check default true\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -82,6 +83,76 @@ TEST_F(TablebaseUci, PathAndCacheOptions) {
             EXPECT_NE(log.find(text), std::string::npos) << text << "\nlog:\n" << log;
         for (const std::string& text : c.not_in_log)
             EXPECT_EQ(log.find(text), std::string::npos) << text << "\nlog:\n" << log;
+    }
+}
+
+// The interface is told what each folder held, the configured folder's at "uci" as a terminal
+// is at start-up, and the search probes what was found. A configured folder without tables
+// leaves the interface's own folder to count; "<empty>" closes the tables.
+TEST_F(TablebaseUci, FoldersAreReportedAndTheConfiguredOneOpensAtUci) {
+    REQUIRE_TABLES();
+    const std::string found =
+        "info string 6 endgame tables found in " + TABLES + ", up to 4 pieces";
+    const std::string missing = TABLES + "/missing";
+    struct Case {
+        std::string configured; // TB_PATH, or none
+        std::vector<std::string> options;
+        std::vector<std::string> said; // the info strings up to "readyok", in order
+        bool probes;
+    } cases[] = {
+        {"", {"NalimovPath value " + TABLES}, {found}, true},
+        {"",
+         {"NalimovPath value " + missing, "NalimovPath value " + TABLES},
+         {"info string No endgame tables found in " + missing,
+          "info string Endgame tables are off, NalimovPath ignored"},
+         false},
+        {TABLES, {}, {found}, true},
+        {missing,
+         {"NalimovPath value " + TABLES},
+         {"info string No endgame tables found in " + missing, found},
+         true},
+        {TABLES,
+         {"NalimovPath value <empty>"},
+         {found, "info string No endgame tables folder"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.configured + (c.options.empty() ? "" : " then " + c.options.back()));
+        TearDown();
+        SetUp();
+        std::vector<std::string> args;
+        if (!c.configured.empty()) {
+            write_file(dir + "/tb.cfg", "TB_PATH \"" + c.configured + "\"\n");
+            args = {"-c", "tb.cfg"};
+        }
+        start(args);
+        send("uci");
+        std::vector<std::string> seen;
+        std::string line;
+        ASSERT_TRUE(read_line_starting(engine, "uciok", line, 5000, &seen));
+        const std::string announced = "option name NalimovPath type string default " +
+                                      (c.configured.empty() ? "<empty>" : c.configured);
+        EXPECT_NE(std::find(seen.begin(), seen.end(), announced), seen.end()) << engine.out;
+        for (const std::string& o : c.options)
+            send("setoption name " + o);
+        send("isready");
+        seen.clear();
+        ASSERT_TRUE(read_line_starting(engine, "readyok", line, 10000, &seen));
+        std::vector<std::string> said;
+        for (const std::string& l : seen)
+            if (l.rfind("info string", 0) == 0)
+                said.push_back(l);
+        EXPECT_EQ(said, c.said) << engine.out;
+        send("position fen 8/8/8/8/8/3k4/8/3K3R w - - 0 1");
+        send("go depth 6");
+        seen.clear();
+        ASSERT_TRUE(read_line_starting(engine, "bestmove", line, 30000, &seen));
+        int hits = -1;
+        for (const std::string& l : seen)
+            if (size_t at = l.find(" tbhits "); at != std::string::npos)
+                hits = atoi(l.c_str() + at + 8);
+        EXPECT_EQ(hits > 0, c.probes) << engine.out;
+        EXPECT_EQ(quit(), 0);
     }
 }
 
