@@ -8,7 +8,8 @@
 void move_command(Engine& engine, const CommandWords& words, const char* line);
 
 // At the console, word 0 that names no command: played as a move when it reads as a legal move
-// in the position (Nf3, exd5, O-O, e8=Q); false, and nothing changed, when it does not.
+// in the position (Nf3, exd5, O-O, e8=Q), refused with "Illegal move: WORD" when it is written
+// as a move but is none here; false, and nothing changed, for any other word.
 bool typed_move_command(Engine& engine, const CommandWords& words, const char* line);
 
 // Transposition table, killers and history empty; no ponder result kept ("reset", "new").

@@ -63,7 +63,7 @@ TEST_F(BookE2e, TheBookIsFoundWhereTheSettingsPointAndListedByTheBookCommand) {
             EXPECT_NE(r.out.find("Suggested move: a3\n"), std::string::npos) << r.out;
         } else {
             EXPECT_EQ(r.out.find("  Move    Played"), std::string::npos) << r.out;
-            EXPECT_NE(r.out.find("No book move\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("No book is open\n"), std::string::npos) << r.out;
         }
         remove_temp_dir(run_dir);
     }
@@ -288,7 +288,7 @@ TEST_F(BookE2e, ADamagedBookIsReportedAndTheEngineSearchesInstead) {
         EXPECT_EQ(r.out.find("Book version"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("book moves"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Best move: "), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("No book move\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("No book is open\n"), std::string::npos) << r.out;
         EXPECT_EQ(r.status, 0);
     }
 
@@ -313,7 +313,7 @@ TEST_F(BookE2e, ADamagedBookIsReportedAndTheEngineSearchesInstead) {
     const std::string best = expect_line("Best move: ", 20000);
     EXPECT_NE(best, "Best move: a3 score 0.00");
     send("book");
-    expect_line("No book move");
+    expect_line("No book is open");
     EXPECT_EQ(quit(), 0);
 }
 

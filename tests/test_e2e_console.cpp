@@ -43,7 +43,8 @@ TEST_F(ConsoleTest, CommandsAnswerAtTheConsole) {
         std::vector<const char*> absent;
     };
     const Case cases[] = {
-        {"book\n", {"No book move"}, {}},
+        // No book file in the directory: nothing to ask.
+        {"book\n", {"No book is open\n"}, {"No book move"}},
         {"book off\nbook 1 2\nbook on\n",
          {"Book off\nquillon: [book 1 2]\nBook off", "Book on"},
          {}},
@@ -51,7 +52,13 @@ TEST_F(ConsoleTest, CommandsAnswerAtTheConsole) {
         {"rating 2600 2400\n", {"Rating 2600 2400 -30"}, {}},
         {"rating 2500 2400\n", {"Rating 2500 2400 0"}, {}},
         {"e2e5\n", {"Invalid move: e2-e5"}, {"Illegal move:"}},
-        {"Nf6\n", {"Unknown command, Nf6"}, {"Invalid move"}},
+        {"Nf6\n", {"Illegal move: Nf6"}, {"Invalid move", "Unknown command"}},
+        // A count of best moves that is no count starts no search.
+        {"best 0\nbest x\nbest -2\n",
+         {"best needs a number of moves, 1 or more: 0\n",
+          "best needs a number of moves, 1 or more: x\n",
+          "best needs a number of moves, 1 or more: -2\n"},
+         {"Time allocated", "Time: "}},
         {"black\ndisplay\n", {"(1) Black to move:"}, {}},
         {"force\ne2e4\nundo\ndisplay\n", {"(1) White to move:", START_RANK_2}, {}},
         // A negative depth after an undo: the answer is a legal move of this board, not one
@@ -99,8 +106,9 @@ TEST_F(ConsoleTest, RefusedMovesShowTheBoardTwice) {
     }
 }
 
-// At the console moves may be typed as a score sheet writes them; a word that reads as no legal
-// move stays an unknown command and changes nothing. The diagram numbers the move to be played.
+// At the console moves may be typed as a score sheet writes them; a word written as a move that
+// is no legal move here is refused as an illegal move, any other word stays an unknown command,
+// and neither changes anything. The diagram numbers the move to be played.
 TEST_F(ConsoleTest, TypesMovesInAlgebraicNotation) {
     struct Case {
         const char* input;
@@ -119,11 +127,22 @@ TEST_F(ConsoleTest, TypesMovesInAlgebraicNotation) {
          {"Unknown command", "Invalid move"}},
         // Without force the engine answers the typed move.
         {"sd 1\nNf3\n", {"Best move: "}, {"Unknown command"}},
-        // No legal move: not the side to move's, blocked, or castling through a piece.
-        {"force\nNf6\nO-O\ne5\nRa3\ndisplay\n",
-         {"Unknown command, Nf6", "Unknown command, O-O", "Unknown command, e5",
-          "Unknown command, Ra3", "(1) White to move:", START_RANK_2},
-         {"Invalid move"}},
+        // No legal move: not the side to move's, blocked, castling through a piece or without the
+        // right, a capture of nothing, a promotion short of the last rank.
+        {"force\nNf6\nO-O\ne5\nRa3\nQh5\nO-O-O+\nexd5\ne3=Q\nNbd2!?\ndisplay\n",
+         {"Illegal move: Nf6\n", "Illegal move: O-O\n", "Illegal move: e5\n", "Illegal move: Ra3\n",
+          "Illegal move: Qh5\n", "Illegal move: O-O-O+\n", "Illegal move: exd5\n",
+          "Illegal move: e3=Q\n", "Illegal move: Nbd2!?\n", "(1) White to move:", START_RANK_2},
+         {"Invalid move", "Unknown command"}},
+        {"setboard 4k3/8/8/8/8/8/8/4K2R w - - 0 1\nforce\nO-O\nKe2\nKe8\nKd7\n",
+         {"Illegal move: O-O\n", "Illegal move: Ke8\n"},
+         {"Unknown command", "Illegal move: Ke2", "Illegal move: Kd7"}},
+        // Words that are not written as moves stay unknown commands.
+        {"Pe4\ne9\nNf\nnf3\nQh5x\nO-O-\ni4\n",
+         {"Unknown command, Pe4", "Unknown command, e9", "Unknown command, Nf\n",
+          "Unknown command, nf3", "Unknown command, Qh5x", "Unknown command, O-O-\n",
+          "Unknown command, i4"},
+         {"Illegal move"}},
     };
     for (const Case& c : cases) {
         ProgramResult r = run_quillon({}, dir, c.input);

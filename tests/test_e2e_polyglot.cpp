@@ -80,7 +80,7 @@ TEST_F(PolyglotE2e, ADamagedBookIsRefusedAndNoBookIsBuiltOverOne) {
                    "entries\n"),
         std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("No book move\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("No book is open\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Best move: "), std::string::npos) << r.out;
 
     write_file(dir + "/mine.bin", whole);
