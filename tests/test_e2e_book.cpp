@@ -119,7 +119,7 @@ TEST_F(BookE2e, AnEmptyBookNameIsReportedOnALineOfItsOwn) {
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("\nOpening book disabled\nquillon: [book]\n"), std::string::npos)
             << r.out;
-        EXPECT_NE(r.out.find("No book move\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("No book is open\n"), std::string::npos) << r.out;
         remove_temp_dir(run_dir);
     }
 }
