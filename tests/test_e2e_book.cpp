@@ -15,7 +15,19 @@
 
 namespace {
 
-using BookE2e = EngineConversation;
+struct BookE2e : EngineConversation {
+    // A WinBoard game in which White plays the a3 book's two moves, a3 and then h3 after e5.
+    void play_a3_book_game() {
+        start();
+        send("xboard");
+        send("protover 2");
+        send("new");
+        send("go");
+        EXPECT_EQ(expect_line("move "), "move a2a3");
+        send("e7e5");
+        EXPECT_EQ(expect_line("move "), "move h2h3");
+    }
+};
 
 // a3 is a move no search of the start position plays; after a3 e5, Black's book says d5.
 std::vector<BookRow> a3_book() {
@@ -131,14 +143,7 @@ TEST_F(BookE2e, BookMovesAreReportedInEveryDialectWithoutASearch) {
     EXPECT_NE(console.out.find("Best move: a3 score 0.00\n"), std::string::npos) << console.out;
     EXPECT_EQ(console.out.find("Time allocated"), std::string::npos) << console.out;
 
-    start();
-    send("xboard");
-    send("protover 2");
-    send("new");
-    send("go");
-    EXPECT_EQ(expect_line("move "), "move a2a3");
-    send("e7e5");
-    EXPECT_EQ(expect_line("move "), "move h2h3");
+    play_a3_book_game();
     EXPECT_EQ(quit(), 0);
 }
 
@@ -218,14 +223,7 @@ TEST_F(BookE2e, AfterThreeMissesTheBookIsNotAskedAgainInTheGame) {
 TEST_F(BookE2e, AResultTeachesTheBookTheEnginesMoves) {
     const std::string book_path = dir + "/quillon.bok";
     write_book_file(book_path, a3_book());
-    start();
-    send("xboard");
-    send("protover 2");
-    send("new");
-    send("go");
-    EXPECT_EQ(expect_line("move "), "move a2a3");
-    send("e7e5");
-    EXPECT_EQ(expect_line("move "), "move h2h3");
+    play_a3_book_game();
     send("result 1-0 {White wins}");
     send("ping 7");
     expect_line("pong 7");
@@ -250,14 +248,7 @@ TEST_F(BookE2e, AResultIsLearnedWhenTheEngineIsEndedRightAfterIt) {
         SCOPED_TRACE(std::string("after the result: ") + after_result);
         write_book_file(book_path, a3_book());
         remove((dir + "/quillon.log").c_str());
-        start();
-        send("xboard");
-        send("protover 2");
-        send("new");
-        send("go");
-        EXPECT_EQ(expect_line("move "), "move a2a3");
-        send("e7e5");
-        EXPECT_EQ(expect_line("move "), "move h2h3");
+        play_a3_book_game();
         ASSERT_TRUE(send_text(engine, std::string("result 1-0 {White wins}\n") + after_result));
         kill(engine.pid, SIGTERM);
         EXPECT_TRUE(wait_for_exit(engine, 5000));
