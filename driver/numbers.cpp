@@ -26,6 +26,34 @@ long long number_in_range(const char* text, long long low, long long high) {
     return value;
 }
 
+long long hundredths_in_range(const char* text, long long low, long long high) {
+    const long long whole = number_in_range(text, -NUMBER_CAP / 100, NUMBER_CAP / 100);
+    long long hundredths = 0;
+    if (text) {
+        const char* p = text;
+        while (isspace((unsigned char)*p))
+            p++;
+        const bool negative = *p == '-';
+        if (*p == '-' || *p == '+')
+            p++;
+        while (isdigit((unsigned char)*p))
+            p++;
+        if (*p == '.') {
+            p++;
+            for (int place = 10; place > 0 && isdigit((unsigned char)*p); place /= 10, p++)
+                hundredths += place * (*p - '0');
+        }
+        if (negative)
+            hundredths = -hundredths;
+    }
+    const long long value = whole * 100 + hundredths;
+    if (value < low)
+        return low;
+    if (value > high)
+        return high;
+    return value;
+}
+
 bool starts_with_number(const char* text) {
     if (!text)
         return false;

@@ -15,3 +15,8 @@ inline int int_in_range(const char* text, int low, int high) {
 // True when text starts (after white space) with a digit, or a sign and a digit: a word that
 // reads as a number rather than as 0 for want of digits.
 bool starts_with_number(const char* text);
+
+// A decimal number of units at the start of text, such as "12", "0.02" or "1.5", in hundredths of
+// its unit (1200, 2, 150): digits past the second decimal are dropped, and the value is held to
+// low..high like number_in_range.
+long long hundredths_in_range(const char* text, long long low, long long high);

@@ -298,9 +298,9 @@ static uint32_t centiseconds_of(const char* milliseconds) {
     return uint32_t(number_in_range(milliseconds, 0, 10LL * UINT32_MAX + 9) / 10);
 }
 
-// An increment in milliseconds, as whole seconds; a negative one counts as none.
+// An increment in milliseconds, in centiseconds as the clock; a negative one counts as none.
 static int increment_of(const char* milliseconds) {
-    return int(number_in_range(milliseconds, 0, 1000LL * MAX_INCREMENT_SECONDS) / 1000);
+    return int(number_in_range(milliseconds, 0, 10LL * MAX_INCREMENT + 9) / 10);
 }
 
 // A "go nodes" count; anything below one node stops the search at its first poll.

@@ -241,7 +241,8 @@ void fritz_command(Engine&, const CommandWords&, const char*) {
     options.post_thinking = 1;
 }
 
-// "level MOVES BASE INCREMENT": BASE in minutes or minutes:seconds, INCREMENT in seconds.
+// "level MOVES BASE INCREMENT": BASE in minutes or minutes:seconds, INCREMENT in seconds, with
+// a fraction where it is below a second ("0.1"); it is kept in centiseconds, as the clock.
 // Values the line lacks count as 0, and so do the values after a move count that is no number.
 void level_command(Engine&, const CommandWords& words, const char*) {
     int moves = 0, increment = 0;
@@ -249,7 +250,7 @@ void level_command(Engine&, const CommandWords& words, const char*) {
     if (starts_with_number(word_at(words, 1))) {
         moves = int_in_range(word_at(words, 1), INT_MIN, INT_MAX);
         snprintf(base, sizeof base, "%s", word_at(words, 2));
-        increment = int_in_range(word_at(words, 3), 0, MAX_INCREMENT_SECONDS);
+        increment = int(hundredths_in_range(word_at(words, 3), 0, MAX_INCREMENT));
     }
     const char* colon = strchr(base, ':');
     const long long minutes = number_in_range(base, INT_MIN / 60, INT_MAX / 60);

@@ -144,7 +144,7 @@ struct SearchState {
     // clocks and budgets, centiseconds unless noted
     uint32_t engine_clock;
     uint32_t opponent_clock;
-    int increment[2]; // seconds, by colour
+    int increment[2]; // centiseconds, by colour
     int moves_to_go;
     uint32_t fixed_move_time;
     uint32_t time_allotted;

@@ -45,16 +45,17 @@ void allot_time(const Engine& engine) {
     const uint64_t increment = given_increment > 0 ? uint64_t(given_increment) : 0;
     uint64_t t;
     if (search.moves_to_go > 0) {
-        t = clock / uint64_t(search.moves_to_go) + 100 * increment;
+        t = clock / uint64_t(search.moves_to_go) + increment;
     } else if (options.control_moves > 0) {
         const uint64_t control = uint64_t(options.control_moves);
         const uint64_t played = uint64_t(game_ply_count(*engine.history)) / 2;
         const uint64_t left = (played / control + 1) * control - played;
-        t = clock / left + 100 * increment;
+        t = clock / left + increment;
     } else {
+        // Three quarters of the increment; for whole seconds the same as 300 * seconds / 4.
         t = clock / 25;
         if (increment != 0)
-            t += 300 * increment / 4;
+            t += 3 * increment / 4;
     }
     // Short of time, think less than the arithmetic says.
     if (clock < 1000)

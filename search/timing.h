@@ -14,9 +14,9 @@ constexpr uint32_t MIN_MOVE_TIME = 5;
 // the way of "go" and of the move through the pipes, the process being scheduled late, the
 // coarseness of the centisecond clock and the nodes between two looks at it.
 constexpr uint32_t CLOCK_MARGIN = 5;
-// Increments are held within this many seconds (over eleven days), so the budget's sums stay
+// Increments are held within this many centiseconds (over eleven days), so the budget's sums stay
 // within the 32-bit centisecond count.
-constexpr int MAX_INCREMENT_SECONDS = 1000000;
+constexpr int MAX_INCREMENT = 100000000;
 
 // Centiseconds since search_start.
 uint32_t elapsed();

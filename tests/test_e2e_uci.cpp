@@ -104,9 +104,9 @@ TEST_F(UciTest, ClocksOfTheSideToMoveDecideTheBudget) {
         const char* go;
         const char* allocated;
     };
-    // Sudden death takes a 25th of the clock (and three quarters of the increment), a count of
-    // moves to go divides the clock; only the side to move's clock counts; a fixed move time
-    // holds for its own "go" only.
+    // Sudden death takes a 25th of the clock (and three quarters of the increment, fractions of a
+    // second included), a count of moves to go divides the clock; only the side to move's clock
+    // counts; a fixed move time holds for its own "go" only.
     const Case cases[] = {
         {"position startpos moves e2e4 e7e5", "go wtime 60000 btime 60000", "Time allocated: 2.40"},
         {"position startpos", "go wtime 60000 winc 1000 btime 5000 binc 0", "Time allocated: 3.15"},
@@ -114,6 +114,10 @@ TEST_F(UciTest, ClocksOfTheSideToMoveDecideTheBudget) {
         {"position startpos moves e2e4", "go wtime 1000 btime 60000", "Time allocated: 2.40"},
         {"position startpos", "go movetime 1000", "Time allocated: 1.00"},
         {"position startpos", "go wtime 60000 btime 60000", "Time allocated: 2.40"},
+        {"position startpos", "go wtime 10000 btime 10000 winc 100 binc 100",
+         "Time allocated: 0.47"},
+        {"position startpos", "go wtime 60000 btime 60000 winc 600 binc 600",
+         "Time allocated: 2.85"},
     };
     start();
     send("uci");
@@ -575,11 +579,11 @@ TEST_F(UciNewGameTest, FirstSearchOfANewGameKeepsToItsBudget) {
         const long long sent = monotonic_ms();
         send(clock);
         expect_line("bestmove", 30000);
-        // 3000 cs / 25 = 1.2 s; a search in trouble may take six times that.
+        // 3000 cs / 25 + 3/4 of 10 cs = 1.27 s; a search in trouble may take six times that.
         EXPECT_LT(monotonic_ms() - sent, 4000) << next[0];
         EXPECT_EQ(quit(), 0);
         started = false;
-        EXPECT_EQ(count_of(log_text(), "Time allocated: 1.20"), 2) << log_text();
+        EXPECT_EQ(count_of(log_text(), "Time allocated: 1.27"), 2) << log_text();
         EXPECT_EQ(count_of(log_text(), "UCI New game"), 1) << next[0];
     }
 }

@@ -269,11 +269,13 @@ TEST_F(WinboardTest, LevelAndTimeDecideTheBudget) {
     };
     // 40 moves in 5 minutes with 10 s left: 1000 / 40; sudden death with 12 s increment:
     // 1000 / 25 + 900, at most half the clock; "time" with a wrong word count is ignored; a
-    // fixed time per move decides alone.
+    // fixed time per move decides alone; an increment of 0.1 s adds 3/4 of 10 centiseconds.
     const Case cases[] = {
         {{"level 40 5 0", "time 1000"}, "Time allocated: 0.25"},
         {{"level 0 2:30 12", "time 1000"}, "Time allocated: 5.00"},
         {{"level 40 5 0", "time 1000", "time", "time 5 6"}, "Time allocated: 0.25"},
+        {{"level 0 0:10 0.1", "time 1000"}, "Time allocated: 0.47"},
+        {{"level 0 2 0.02", "time 12000"}, "Time allocated: 4.81"},
         {{"level 40 5 0", "time 1000", "st 10"}, "Time allocated: 10.00"},
     };
     start_winboard();

@@ -45,6 +45,35 @@ TEST(NumberText, ReadsAsAtoiAndHoldsToTheRange) {
     EXPECT_EQ(int_in_range("77", 0, 50), 50);
 }
 
+TEST(NumberText, DecimalsReadInHundredths) {
+    struct Case {
+        const char* text;
+        long long low, high;
+        long long value;
+    } cases[] = {
+        {"12", 0, 10000, 1200},
+        {"0.02", 0, 10000, 2},
+        {"0.1", 0, 10000, 10},
+        {"1.5", 0, 10000, 150},
+        {"2.25", 0, 10000, 225},
+        {"0.005", 0, 10000, 0},
+        {"0.999", 0, 10000, 99},
+        {".5", 0, 10000, 50},
+        {"3.", 0, 10000, 300},
+        {"  7.07x", 0, 10000, 707},
+        {"-0.5", -1000, 1000, -50},
+        {"-0.5", 0, 1000, 0},
+        {"-2.5", -1000, 1000, -250},
+        {"abc", -5, 5, 0},
+        {"1,5", 0, 1000, 100},
+        {"99999999999999999999.5", 0, 100000000, 100000000},
+        {"-99999999999999999999", -100, 0, -100},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hundredths_in_range(c.text, c.low, c.high), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(hundredths_in_range(nullptr, 3, 9), 3);
+}
+
 // Every number a protocol line carries lands in its field held to the field's range: a value
 // past an int or a 32-bit count, or a negative one where none is meant, does not wrap around.
 TEST(NumberText, ProtocolReadersHoldTheirFields) {
@@ -62,9 +91,10 @@ TEST(NumberText, ProtocolReadersHoldTheirFields) {
         {"level 99999999999 5 0", [] { return options.control_moves; }, INT_MAX},
         {"level 40 99999999999999 0", [] { return options.control_seconds; }, INT_MAX / 60 * 60},
         {"level 40 5:99999999999 0", [] { return options.control_seconds; }, INT_MAX},
-        {"level 40 5 99999999999", [] { return search.increment[WHITE_SIDE]; },
-         MAX_INCREMENT_SECONDS},
+        {"level 40 5 99999999999", [] { return search.increment[WHITE_SIDE]; }, MAX_INCREMENT},
         {"level 40 5 -3", [] { return search.increment[WHITE_SIDE]; }, 0},
+        {"level 0 2 0.02", [] { return search.increment[BLACK_SIDE]; }, 2},
+        {"level 0 2 12", [] { return search.increment[BLACK_SIDE]; }, 1200},
         {"time 99999999999", [] { return search.engine_clock; }, UINT32_MAX},
         {"time -12", [] { return search.engine_clock; }, 0},
         {"otim 4294967296", [] { return search.opponent_clock; }, UINT32_MAX},
@@ -75,9 +105,11 @@ TEST(NumberText, ProtocolReadersHoldTheirFields) {
          -1000000},
         {"go wtime 99999999999999 btime 1", [] { return search.engine_clock; }, UINT32_MAX},
         {"go wtime -5 btime 1", [] { return search.engine_clock; }, 0},
-        {"go winc 99999999999999", [] { return search.increment[WHITE_SIDE]; },
-         MAX_INCREMENT_SECONDS},
+        {"go winc 99999999999999", [] { return search.increment[WHITE_SIDE]; }, MAX_INCREMENT},
         {"go winc -2000", [] { return search.increment[WHITE_SIDE]; }, 0},
+        {"go winc 100 binc 1250", [] { return search.increment[WHITE_SIDE]; }, 10},
+        {"go winc 100 binc 1250", [] { return search.increment[BLACK_SIDE]; }, 125},
+        {"go binc 9", [] { return search.increment[BLACK_SIDE]; }, 0},
         {"go movestogo 99999999999", [] { return search.moves_to_go; }, INT_MAX},
         {"go movestogo -4", [] { return search.moves_to_go; }, 0},
         {"go movetime 99999999999999", [] { return search.fixed_move_time; }, UINT32_MAX},

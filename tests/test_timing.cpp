@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "board/position.h"
 #include "board/tables.h"
 #include "driver/options.h"
+#include "driver/protocol.h"
+#include "driver/uci.h"
+#include "driver/winboard.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -38,9 +43,18 @@ TEST(AllotTime, BudgetsFromTheClock) {
         int increment, moves_to_go, control_moves, plies;
         uint32_t fixed, allotted, max;
     } cases[] = {
-        {"sudden death 60 s + 1 s", 6000, 1, 0, 0, 10, 0, 315, 1890},
+        {"sudden death 60 s + 1 s", 6000, 100, 0, 0, 10, 0, 315, 1890},
+        {"sudden death 60 s + 0.6 s", 6000, 60, 0, 0, 10, 0, 285, 1710},
+        {"sudden death 10 s + 0.1 s", 1000, 10, 0, 0, 10, 0, 47, 282},
+        {"sudden death 10 s + 0.9 s: no room to extend", 1000, 90, 0, 0, 10, 0, 107, 107},
+        {"sudden death 10 s + 1 s", 1000, 100, 0, 0, 10, 0, 115, 115},
+        {"sudden death 2 min + 0.02 s", 12000, 2, 0, 0, 10, 0, 481, 2886},
+        {"sudden death 60 s + 0.01 s: three quarters of a centisecond", 6000, 1, 0, 0, 10, 0, 240,
+         1440},
         {"40 moves in 120 s", 12000, 0, 40, 0, 10, 0, 300, 1800},
-        {"moves to go with increment", 12000, 2, 40, 0, 10, 0, 500, 3000},
+        {"moves to go with increment", 12000, 200, 40, 0, 10, 0, 500, 3000},
+        {"moves to go with 0.5 s increment", 12000, 50, 40, 0, 10, 0, 350, 2100},
+        {"level 40 with 0.25 s increment", 10000, 25, 0, 40, 0, 0, 275, 1650},
         {"level 40 after 45 moves", 10000, 0, 0, 40, 90, 0, 285, 1710},
         {"level 40 after 40 moves: a whole control ahead", 10000, 0, 0, 40, 80, 0, 250, 1500},
         {"level 40 at the start", 10000, 0, 0, 40, 0, 0, 250, 1500},
@@ -49,9 +63,9 @@ TEST(AllotTime, BudgetsFromTheClock) {
         {"9.99 s left: damped once", 999, 0, 0, 0, 10, 0, 19, 114},
         {"4.99 s left: damped twice", 499, 0, 0, 0, 10, 0, 5, 30},
         {"an empty clock: answer at once", 0, 0, 0, 0, 10, 0, 0, 0},
-        {"budget capped at half the clock", 1000, 30, 0, 0, 10, 0, 500, 500},
+        {"budget capped at half the clock", 1000, 3000, 0, 0, 10, 0, 500, 500},
         {"extension would pass half the clock", 3000, 0, 5, 0, 10, 0, 600, 600},
-        {"fixed move time", 6000, 1, 0, 0, 10, 1000, 1000, 1000},
+        {"fixed move time", 6000, 100, 0, 0, 10, 1000, 1000, 1000},
     };
     Engine* engine = create_engine_record();
     for (const Case& c : cases) {
@@ -60,7 +74,7 @@ TEST(AllotTime, BudgetsFromTheClock) {
         options.control_moves = c.control_moves;
         search.engine_clock = c.clock;
         search.increment[WHITE_SIDE] = c.increment;
-        search.increment[BLACK_SIDE] = 99; // the side not to move
+        search.increment[BLACK_SIDE] = 9900; // the side not to move
         search.moves_to_go = c.moves_to_go;
         search.fixed_move_time = c.fixed;
         engine->pos.side_to_move = WHITE_SIDE;
@@ -76,13 +90,65 @@ TEST(AllotTime, BudgetsFromTheClock) {
     free_engine_record(engine);
 }
 
+// The increment as the protocols send it, to the centisecond: a fraction of a second counts as
+// the same part of a whole second would, and whole seconds count as they always did.
+TEST(AllotTime, IncrementsFromTheProtocolsCountToTheCentisecond) {
+    struct Case {
+        std::vector<const char*> lines; // "go ..." in UCI, the others in the WinBoard dialect
+        const char* allocated;
+    } cases[] = {
+        {{"go wtime 10000 btime 10000 winc 100 binc 100"}, "0.47"},
+        {{"go wtime 10000 btime 10000 winc 900 binc 900"}, "1.07"},
+        {{"go wtime 10000 btime 10000 winc 1000 binc 1000"}, "1.15"},
+        {{"go wtime 10000 btime 10000"}, "0.40"},
+        {{"go wtime 10000 btime 10000 winc 9 binc 9"}, "0.40"},
+        {{"go wtime 2000 btime 2000 winc 20 binc 20"}, "0.05"},
+        {{"go wtime 120000 btime 120000 winc 20 binc 20"}, "4.81"},
+        {{"go wtime 60000 btime 60000 winc 600 binc 600"}, "2.85"},
+        {{"go wtime 60000 btime 60000 winc 1000 binc 1000"}, "3.15"},
+        {{"go wtime 60000 btime 60000 winc 2000 binc 0"}, "3.90"},
+        {{"go wtime 120000 btime 120000 winc 500 binc 500 movestogo 40"}, "3.50"},
+        {{"level 0 0:10 0.1", "time 1000"}, "0.47"},
+        {{"level 0 2 0.02", "time 12000"}, "4.81"},
+        {{"level 0 1 0.6", "time 6000"}, "2.85"},
+        {{"level 0 1 1", "time 6000"}, "3.15"},
+        {{"level 0 2:30 12", "time 1000"}, "5.00"},
+        {{"level 0 1 1.5", "time 6000"}, "3.52"},
+        {{"level 40 5 0.5", "time 10000"}, "3.00"},
+        {{"level 40 5 0", "time 10000"}, "2.50"},
+    };
+    Engine* engine = create_engine_record();
+    engine->pos.side_to_move = WHITE_SIDE;
+    for (const Case& c : cases) {
+        reset_options();
+        reset_search_state();
+        options.control_moves = 0; // as "uci" leaves it
+        for (const char* line : c.lines) {
+            CommandWords words;
+            split_words(line, words);
+            if (!strcmp(words.word[0], "go"))
+                uci_go(*engine, words, line);
+            else if (!strcmp(words.word[0], "level"))
+                level_command(*engine, words, line);
+            else
+                time_command(*engine, words, line);
+        }
+        testing::internal::CaptureStdout();
+        allot_time(*engine);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("Time allocated: ") + c.allocated + "\n")
+            << c.lines[0];
+    }
+    free_engine_record(engine);
+}
+
 TEST(AllotTime, UsesTheIncrementOfTheSideToMove) {
     reset_options();
     reset_search_state();
     options.control_moves = 0;
     search.engine_clock = 6000;
     search.increment[WHITE_SIDE] = 0;
-    search.increment[BLACK_SIDE] = 1;
+    search.increment[BLACK_SIDE] = 100;
     Engine* engine = create_engine_record();
     engine->pos.side_to_move = BLACK_SIDE;
     testing::internal::CaptureStdout();

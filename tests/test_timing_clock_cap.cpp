@@ -22,9 +22,9 @@ TEST(ClockCap, NoBudgetComesCloserToTheFlagThanTheMargin) {
         {"90 ms left: the minimum no longer fits", 9, 0, 0, 0, 9 - CLOCK_MARGIN, 9 - CLOCK_MARGIN},
         {"100 ms left: the minimum just fits", 10, 0, 0, 0, 5, 5},
         {"941 ms left: the minimum, extended up to 6 times", 94, 0, 0, 0, 5, 30},
-        {"30 ms left, one second of increment", 3, 1, 0, 0, 0, 0},
+        {"30 ms left, one second of increment", 3, 100, 0, 0, 0, 0},
         {"80 ms left, one move to go", 8, 0, 1, 0, 8 - CLOCK_MARGIN, 8 - CLOCK_MARGIN},
-        {"70 ms left, a control of one move", 7, 2, 0, 1, 7 - CLOCK_MARGIN, 7 - CLOCK_MARGIN},
+        {"70 ms left, a control of one move", 7, 200, 0, 1, 7 - CLOCK_MARGIN, 7 - CLOCK_MARGIN},
     };
     Engine* engine = create_engine_record();
     for (const Case& c : cases) {
