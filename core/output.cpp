@@ -132,6 +132,20 @@ void release_table(void* block, size_t bytes) {
     release(block);
 }
 
+void touch_table(void* block, size_t bytes) {
+    // Pages of 4 KB or more: a store every 4 KB reaches each of them. A byte is read and written
+    // back, so that a table in use keeps its entries; the store is what makes the page the
+    // table's own (a read alone would only map the system's shared page of zeros).
+    constexpr size_t STEP = 4096;
+    volatile char* p = static_cast<volatile char*>(block);
+    if (!p || bytes == 0)
+        return;
+    for (size_t i = 0; i < bytes; i += STEP)
+        p[i] = p[i];
+    // The last page, where the block does not start on a page.
+    p[bytes - 1] = p[bytes - 1];
+}
+
 char* copy_text_or_die(const char* text) {
     size_t n = strlen(text) + 1;
     char* copy = static_cast<char*>(alloc_or_die(n));

@@ -35,6 +35,10 @@ void release(void* block);
 void* alloc_table_or_die(size_t bytes);
 // Frees what alloc_table_or_die gave for the same number of bytes; null is allowed.
 void release_table(void* block, size_t bytes);
+// Writes every page of a block once, its bytes kept: the system hands out a page of a new table
+// at its first touch, and that cost (a tenth of a second and more for a large table) is then
+// paid here rather than by whoever probes the table first.
+void touch_table(void* block, size_t bytes);
 
 // Bytes as "%dM", "%dK" or "%d" (truncated) into buffer; returns buffer.
 char* size_text(char* buffer, int64_t bytes);

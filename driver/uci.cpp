@@ -92,6 +92,9 @@ static int open_tables_for_interface() {
 }
 
 void uci_isready(Engine&, const CommandWords&, const char*) {
+    // The interface waits for the answer: the time to bring new tables into memory is best
+    // spent here.
+    touch_search_tables();
     printf("readyok\n");
     fflush(stdout);
 }
@@ -215,6 +218,7 @@ void uci_newgame(Engine& engine, const CommandWords&, const char*) {
     start_new_uci_game(engine);
     driver.last_uci_move_count = 0;
     last_uci_start[0] = 0;
+    touch_search_tables();
 }
 
 // A line that fails is reported to the interface and to the log, and the engine goes on: the

@@ -19,6 +19,7 @@
 #include "driver/termination.h"
 #include "driver/uci.h"
 #include "eval/eval.h"
+#include "eval/pawns.h"
 #include "search/diagram.h"
 #include "search/hash.h"
 #include "search/multipv.h"
@@ -167,6 +168,11 @@ void clear_search_memory(Engine& engine) {
     driver.ponder_hit = 0;
 }
 
+void touch_search_tables() {
+    touch_hash_table();
+    touch_pawn_cache();
+}
+
 static void clear_killers(Engine& engine) {
     for (int ply = 0; ply < STACK_SLOTS; ply++)
         engine.stack.killer1[ply] = engine.stack.killer2[ply] = 0;
@@ -290,6 +296,7 @@ void new_command(Engine& engine, const CommandWords&, const char*) {
     driver.force_mode = 0;
     search.engine_clock = NEW_GAME_CLOCK;
     driver.ponder_blocked = 1;
+    touch_search_tables();
 }
 
 void name_command(Engine&, const CommandWords& words, const char*) {

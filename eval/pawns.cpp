@@ -75,14 +75,24 @@ void allocate_pawn_cache(size_t bytes) {
         static_cast<PawnHashEntry*>(alloc_table_or_die(size_t(size) * sizeof(PawnHashEntry)));
     pawn_cache.size = size;
     pawn_cache.written = false;
+    pawn_cache.resident = false;
     for (int phase = 0; phase < 4; phase++)
         pawn_phase_key[phase] = random64();
 }
 
 void clear_pawn_cache() {
-    if (pawn_cache.entries && pawn_cache.written)
+    if (pawn_cache.entries && pawn_cache.written) {
         memset(pawn_cache.entries, 0, pawn_cache.size * sizeof(PawnHashEntry));
+        pawn_cache.resident = true;
+    }
     pawn_cache.written = false;
+}
+
+void touch_pawn_cache() {
+    if (!pawn_cache.entries || pawn_cache.resident)
+        return;
+    touch_table(pawn_cache.entries, size_t(pawn_cache.size) * sizeof(PawnHashEntry));
+    pawn_cache.resident = true;
 }
 
 int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry) {

@@ -23,7 +23,8 @@ static_assert(sizeof(PawnHashEntry) == 30, "pawn cache entries are 30 bytes");
 struct PawnHashTable {
     PawnHashEntry* entries;
     uint32_t size;
-    bool written; // an entry was stored since the cache was allocated or last zeroed
+    bool written;  // an entry was stored since the cache was allocated or last zeroed
+    bool resident; // every page has been written since the cache was allocated
 };
 // Written by allocate_pawn_cache and clear_pawn_cache, filled by the evaluation.
 extern PawnHashTable pawn_cache;
@@ -35,6 +36,9 @@ extern uint64_t pawn_phase_key[4];
 void allocate_pawn_cache(size_t bytes);
 // Zeroes every entry (nothing to do when none was stored since the last time); the keys stay.
 void clear_pawn_cache();
+// Brings the whole cache into memory, its entries kept, once after each allocation (see
+// touch_hash_table).
+void touch_pawn_cache();
 
 // The cache entry for the position's pawns in this phase and for the root side of the
 // evaluation, computed and stored on a miss. The pawn key must not be 0.

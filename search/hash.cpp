@@ -169,17 +169,27 @@ void resize_hash(uint32_t entry_count) {
         static_cast<HashEntry*>(alloc_table_or_die(size_t(entry_count) * HASH_ENTRY_BYTES));
     hash_table.entry_count = entry_count;
     hash_table.bucket_mask = entry_count / 2 - 1;
-    // alloc_table_or_die hands the block out zeroed.
+    // alloc_table_or_die hands the block out zeroed, its pages not yet given.
     hash_table.written = false;
+    hash_table.resident = false;
     reset_hash_statistics();
 }
 
 void clear_hash() {
-    if (hash_table.entries && hash_table.written)
+    if (hash_table.entries && hash_table.written) {
         memset(static_cast<void*>(hash_table.entries), 0,
                size_t(hash_table.entry_count) * HASH_ENTRY_BYTES);
+        hash_table.resident = true;
+    }
     hash_table.written = false;
     reset_hash_statistics();
+}
+
+void touch_hash_table() {
+    if (!hash_table.entries || hash_table.resident)
+        return;
+    touch_table(hash_table.entries, size_t(hash_table.entry_count) * HASH_ENTRY_BYTES);
+    hash_table.resident = true;
 }
 
 void reset_hash_statistics() {

@@ -65,6 +65,8 @@ struct TranspositionTable {
     // Set by every store: while it is clear the whole table is still zero, as the system handed
     // it out, and emptying it again would only touch every page for nothing.
     bool written;
+    // Every page has been written since the table was allocated (touched or emptied).
+    bool resident;
 };
 
 // Written by resize_hash and clear_hash, filled by the search.
@@ -102,6 +104,9 @@ void resize_hash(uint32_t entry_count);
 // Empties every entry and zeroes the probe, hit and used counts; a table nothing was stored in
 // since it was last emptied is left as it is.
 void clear_hash();
+// Brings the whole table into memory, its entries kept, once after each allocation; for the
+// moments an interface waits for the engine, so that the first search does not pay for it.
+void touch_hash_table();
 // Zeroes the probe, hit and used counts at the start of a search.
 void reset_hash_statistics();
 // Moves the age of new entries (search.tt_age) on by one, from 7 back to 1.
