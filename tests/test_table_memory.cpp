@@ -14,6 +14,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "core/settings.h"
+#include "driver/line_input.h"
 #include "driver/options.h"
 #include "driver/protocol.h"
 #include "eval/eval.h"
@@ -75,7 +76,7 @@ class TableMemory : public ::testing::Test {
     // The line as the main loop hands it to the interpreter; what it prints is dropped.
     void run(int protocol, const char* line) {
         driver.protocol = protocol;
-        snprintf(driver.pending_line, sizeof driver.pending_line, "%s", line);
+        copy_line(driver.pending_line, line);
         testing::internal::CaptureStdout();
         command_interpreter(*engine);
         testing::internal::GetCapturedStdout();
