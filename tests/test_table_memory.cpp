@@ -15,6 +15,7 @@
 #include "board/tables.h"
 #include "core/settings.h"
 #include "driver/line_input.h"
+#include "driver/loop.h"
 #include "driver/options.h"
 #include "driver/protocol.h"
 #include "eval/eval.h"
@@ -23,6 +24,7 @@
 #include "search/search.h"
 #include "tests/e2e.h"
 #include "tests/engine_process.h"
+#include "testsuite/testsuite.h"
 
 namespace {
 
@@ -119,6 +121,41 @@ TEST_F(TableMemory, IsreadyKeepsWhatTheTablesHold) {
     EXPECT_EQ(pawns->key_high, stored.key_high);
     EXPECT_EQ(pawns->score, stored.score);
     EXPECT_EQ(pawns->passed_pawns[0], stored.passed_pawns[0]);
+}
+
+// The share of both tables in memory when the search of a test position first polls.
+double tables_at_first_poll = -1;
+
+// A test suite's first position is searched on tables already in memory, like every later one.
+TEST_F(TableMemory, ATestSuiteSearchesItsFirstPositionOnTablesInMemory) {
+    new_tables();
+    const std::string dir = make_temp_dir();
+    const std::string suite = dir + "/one.epd";
+    write_file(suite,
+               "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm e4; id \"start\";\n");
+    const char* saved_tmpdir = getenv("TMPDIR");
+    const std::string kept_tmpdir = saved_tmpdir ? saved_tmpdir : "";
+    setenv("TMPDIR", dir.c_str(), 1);
+    const SearchHost saved_host = search_host;
+    tables_at_first_poll = -1;
+    search_host.poll_input = [](Engine&) {
+        if (tables_at_first_poll < 0)
+            tables_at_first_poll =
+                table_share() < pawn_cache_share() ? table_share() : pawn_cache_share();
+        search.stop_search = 1;
+        return 0;
+    };
+    search.poll_countdown = 0;
+    testing::internal::CaptureStdout();
+    run_test_suite(suite.c_str(), 1, 0, new_game);
+    testing::internal::GetCapturedStdout();
+    search_host = saved_host;
+    if (saved_tmpdir)
+        setenv("TMPDIR", kept_tmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    remove_temp_dir(dir);
+    EXPECT_EQ(tables_at_first_poll, 1.0);
 }
 
 // Anonymous memory of a running process in kilobytes, from the system's account of it.

@@ -16,6 +16,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "core/output.h"
+#include "eval/pawns.h"
 #include "search/diagram.h"
 #include "search/hash.h"
 #include "search/ordering.h"
@@ -413,6 +414,9 @@ int run_test_suite(const char* file, int seconds, int extra_plies, StartGame sta
         print_and_log("\n");
 
         clear_hash();
+        // The first position's search would pay for bringing the tables into memory.
+        touch_hash_table();
+        touch_pawn_cache();
         pos.key_stack[pos.key] = compute_key(pos);
         clear_move_ordering(*engine);
         print_diagram_and_log(*engine);
