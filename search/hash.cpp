@@ -74,8 +74,17 @@ int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta) {
                                 (bound == BOUND_EXACT || bound == BOUND_UPPER)
                             ? HASH_AVOID_NULL
                             : HASH_CONTINUE;
-    if (draft < depth)
-        return verdict;
+    if (draft < depth) {
+        // A mate the table holds was proven whatever the depth: a win is the least the side to
+        // move gets, a loss the most. A deeper search may find it nearer, never farther away.
+        const bool proven_win = score > MATE_THRESHOLD && bound != BOUND_UPPER && score >= beta;
+        const bool proven_loss = score < -MATE_THRESHOLD && bound != BOUND_LOWER && score <= alpha;
+        if (!proven_win && !proven_loss)
+            return verdict;
+        hash_table.hit_count++;
+        alpha = score;
+        return HASH_CUTOFF;
+    }
 
     hash_table.hit_count++;
     switch (bound) {

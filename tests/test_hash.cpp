@@ -149,6 +149,32 @@ TEST_F(HashTest, ShallowEntryGivesItsMoveAndTheNullMoveVerdict) {
     }
 }
 
+// A mate the table holds ends a node searched deeper than the entry when it settles the window:
+// a win proven at any depth is a lower bound, a loss an upper bound. Nothing else does.
+TEST_F(HashTest, ProvenMatesEndDeeperNodes) {
+    const int win = 32767 - 15, loss = -(32767 - 14);
+    struct Case {
+        int bound, score, alpha, beta, result;
+    } cases[] = {
+        {BOUND_EXACT, win, 0, 100, HASH_CUTOFF}, // a win at least beta
+        {BOUND_LOWER, win, 0, 100, HASH_CUTOFF},
+        {BOUND_EXACT, win, 0, 32767, HASH_CONTINUE}, // a nearer mate may be found
+        {BOUND_UPPER, win, 0, 100, HASH_CONTINUE},   // no mate is proven
+        {BOUND_EXACT, loss, -100, 0, HASH_CUTOFF},   // a loss at most alpha
+        {BOUND_UPPER, loss, -100, 0, HASH_CUTOFF},
+        {BOUND_LOWER, loss, -100, 0, HASH_CONTINUE},   // no loss is proven
+        {BOUND_EXACT, loss, -32767, 0, HASH_CONTINUE}, // a longer defence may be found
+        {BOUND_LOWER, 29000, 0, 100, HASH_CONTINUE},   // no mate: the draft decides
+    };
+    for (const Case& c : cases) {
+        clear_hash();
+        store(KEY_A, MOVE_1, 24, 0, c.score, c.bound, 0);
+        int alpha = c.alpha;
+        EXPECT_EQ(probe(KEY_A, 120, 0, alpha, c.beta), c.result) << c.score << " bound " << c.bound;
+        EXPECT_EQ(alpha, c.result == HASH_CUTOFF ? c.score : c.alpha) << c.score;
+    }
+}
+
 TEST_F(HashTest, MissClearsMoveAndThreat) {
     store(KEY_A, MOVE_1, 48, 0, 0, BOUND_EXACT, 1);
     Move m;

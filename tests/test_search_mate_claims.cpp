@@ -123,60 +123,66 @@ int moves_to_mate(int score) {
 
 // The mating side makes progress: once it claims a mate in N, every reply leaves it a mate in
 // N - 1 or less, and the game goes on with the reply it thinks holds out longest. The mate comes
-// well within the fifty-move rule, with the tables off.
-TEST_F(MateClaimTest, ClaimedMateShortensAgainstEveryReply) {
+// well within the fifty-move rule, with the tables off. Each search takes nodes nodes.
+void expect_progress(MateClaimTest& t, uint64_t nodes, const char* const* starts, int count) {
     options.tb_enabled = 0;
     options.max_depth = DEFAULT_MAX_DEPTH;
-    const uint64_t nodes = 150000;
+    for (int k = 0; k < count; k++) {
+        const char* fen = starts[k];
+        t.set_fen(fen);
+        clear_hash();
+        int claimed = 0; // moves to mate last claimed, 0 before the first claim
+        int moves = 0;
+        for (; moves < 50; moves++) {
+            const int score = search_move(*t.engine, nodes);
+            const Move best = t.engine->best_move;
+            ASSERT_NE(best, 0u) << fen_text(t.pos());
+            if (score > MATE_THRESHOLD) {
+                if (claimed) {
+                    EXPECT_LE(moves_to_mate(score), claimed - 1) << fen_text(t.pos());
+                }
+                claimed = moves_to_mate(score);
+            } else {
+                EXPECT_EQ(claimed, 0) << fen_text(t.pos()) << " lost the mate it claimed";
+            }
+            make_move(t.pos(), best);
+            Move replies[MAX_MOVES];
+            const int n = gen_legal(t.pos(), replies);
+            if (n == 0)
+                break;
+            Move longest = replies[0];
+            int longest_score = MATE_SCORE;
+            for (int i = 0; i < n; i++) {
+                make_move(t.pos(), replies[i]);
+                const int reply_score = search_move(*t.engine, nodes);
+                if (claimed) {
+                    EXPECT_GT(reply_score, MATE_THRESHOLD) << fen_text(t.pos());
+                    EXPECT_LE(moves_to_mate(reply_score), claimed - 1) << fen_text(t.pos());
+                }
+                unmake_move(t.pos(), replies[i]);
+                if (reply_score < longest_score) {
+                    longest_score = reply_score;
+                    longest = replies[i];
+                }
+            }
+            make_move(t.pos(), longest);
+        }
+        EXPECT_LT(moves, 50) << fen << " not mated within fifty moves";
+        EXPECT_GT(claimed, 0) << fen;
+    }
+}
+
+TEST_F(MateClaimTest, ClaimedMateShortensAgainstEveryReply) {
     const char* starts[] = {
         "8/8/8/4k3/8/8/8/KR6 w - - 0 1",   // K+R, the king in the middle
         "8/8/2k5/8/8/5K2/8/7R w - - 0 1",  // K+R
         "8/8/8/4k3/8/8/8/KQ6 w - - 0 1",   // K+Q
         "8/3k4/8/8/8/8/8/RB4K1 w - - 0 1", // K+R+B
     };
-    for (const char* fen : starts) {
-        set_fen(fen);
-        clear_hash();
-        int claimed = 0; // moves to mate last claimed, 0 before the first claim
-        int moves = 0;
-        for (; moves < 50; moves++) {
-            const int score = search_move(*engine, nodes);
-            const Move best = engine->best_move;
-            ASSERT_NE(best, 0u) << fen_text(pos());
-            if (score > MATE_THRESHOLD) {
-                if (claimed) {
-                    EXPECT_LE(moves_to_mate(score), claimed - 1) << fen_text(pos());
-                }
-                claimed = moves_to_mate(score);
-            } else {
-                EXPECT_EQ(claimed, 0) << fen_text(pos()) << " lost the mate it claimed";
-            }
-            make_move(pos(), best);
-            Move replies[MAX_MOVES];
-            const int n = gen_legal(pos(), replies);
-            if (n == 0)
-                break;
-            // Every reply, each searched as the game would leave the table.
-            Move longest = replies[0];
-            int longest_score = MATE_SCORE;
-            for (int i = 0; i < n; i++) {
-                make_move(pos(), replies[i]);
-                const int reply_score = search_move(*engine, nodes);
-                if (claimed) {
-                    EXPECT_GT(reply_score, MATE_THRESHOLD) << fen_text(pos());
-                    EXPECT_LE(moves_to_mate(reply_score), claimed - 1) << fen_text(pos());
-                }
-                unmake_move(pos(), replies[i]);
-                if (reply_score < longest_score) {
-                    longest_score = reply_score;
-                    longest = replies[i];
-                }
-            }
-            make_move(pos(), longest);
-        }
-        EXPECT_LT(moves, 50) << fen << " not mated within fifty moves";
-        EXPECT_GT(claimed, 0) << fen;
-    }
+    expect_progress(*this, 150000, starts, 4);
+    // Searches deep enough to outgrow the drafts of the table's entries: a mate proven at a
+    // smaller depth must still stand.
+    expect_progress(*this, 800000, starts + 1, 1);
 }
 
 #endif
