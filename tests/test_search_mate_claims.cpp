@@ -8,6 +8,14 @@ namespace {
 
 #ifdef QUILLON_HAVE_GTB
 
+// The checked build with the sanitizers searches more than ten times slower: it runs a smaller
+// share of the work, enough for the sanitizers to see every path.
+#ifdef QUILLON_CHECKED
+constexpr bool CHECKED_BUILD = true;
+#else
+constexpr bool CHECKED_BUILD = false;
+#endif
+
 struct MateClaimTest : TablebaseTest {
     // Searches the position to depth plies with the tables off; returns the root score.
     int search_without_tables(int depth) {
@@ -63,6 +71,8 @@ TEST_F(MateClaimTest, KnownPositionsClaimNoShorterMate) {
         {"8/8/8/8/7q/2K5/5k2/8 w - - 0 1", 10},   // KKQ, mated in 6 (once in 5)
     };
     for (const Case& c : cases) {
+        if (CHECKED_BUILD && c.depth > 10)
+            continue;
         set_fen(c.fen);
         check_claim(c.depth);
     }
@@ -96,7 +106,10 @@ void expect_sound_claims(MateClaimTest& test, int per_material, int depth, uint6
 
 TEST_F(MateClaimTest, RandomEndingsClaimNoShorterMate) {
     use_tables(REPO_TABLES);
-    expect_sound_claims(*this, 10, 10, 24);
+    if (CHECKED_BUILD)
+        expect_sound_claims(*this, 4, 9, 24);
+    else
+        expect_sound_claims(*this, 10, 10, 24);
 }
 
 TEST_F(MateClaimTest, SlowManyRandomEndingsClaimNoShorterMate) {
@@ -179,10 +192,11 @@ TEST_F(MateClaimTest, ClaimedMateShortensAgainstEveryReply) {
         "8/8/8/4k3/8/8/8/KQ6 w - - 0 1",   // K+Q
         "8/3k4/8/8/8/8/8/RB4K1 w - - 0 1", // K+R+B
     };
-    expect_progress(*this, 150000, starts, 4);
+    expect_progress(*this, 150000, starts, CHECKED_BUILD ? 2 : 4);
     // Searches deep enough to outgrow the drafts of the table's entries: a mate proven at a
     // smaller depth must still stand.
-    expect_progress(*this, 800000, starts + 1, 1);
+    if (!CHECKED_BUILD)
+        expect_progress(*this, 800000, starts + 1, 1);
 }
 
 #endif
