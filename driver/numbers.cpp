@@ -5,37 +5,41 @@
 // Digits beyond NUMBER_LIMIT only push a value further out of every range the readers use.
 constexpr long long NUMBER_CAP = NUMBER_LIMIT;
 
+static const char* skip_blanks_and_sign(const char* p, bool& negative);
+static long long held_in_range(long long value, long long low, long long high);
+
+// The first character after leading blanks and a sign; negative tells whether the sign was '-'.
+static const char* skip_blanks_and_sign(const char* p, bool& negative) {
+    while (isspace((unsigned char)*p))
+        p++;
+    negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p++;
+    return p;
+}
+
+static long long held_in_range(long long value, long long low, long long high) {
+    return value < low ? low : value > high ? high : value;
+}
+
 long long number_in_range(const char* text, long long low, long long high) {
     long long value = 0;
     if (text) {
-        const char* p = text;
-        while (isspace((unsigned char)*p))
-            p++;
-        const bool negative = *p == '-';
-        if (*p == '-' || *p == '+')
-            p++;
-        for (; isdigit((unsigned char)*p); p++)
+        bool negative;
+        for (const char* p = skip_blanks_and_sign(text, negative); isdigit((unsigned char)*p); p++)
             value = value >= NUMBER_CAP / 10 ? NUMBER_CAP : value * 10 + (*p - '0');
         if (negative)
             value = -value;
     }
-    if (value < low)
-        return low;
-    if (value > high)
-        return high;
-    return value;
+    return held_in_range(value, low, high);
 }
 
 long long hundredths_in_range(const char* text, long long low, long long high) {
     const long long whole = number_in_range(text, -NUMBER_CAP / 100, NUMBER_CAP / 100);
     long long hundredths = 0;
     if (text) {
-        const char* p = text;
-        while (isspace((unsigned char)*p))
-            p++;
-        const bool negative = *p == '-';
-        if (*p == '-' || *p == '+')
-            p++;
+        bool negative;
+        const char* p = skip_blanks_and_sign(text, negative);
         while (isdigit((unsigned char)*p))
             p++;
         if (*p == '.') {
@@ -46,12 +50,7 @@ long long hundredths_in_range(const char* text, long long low, long long high) {
         if (negative)
             hundredths = -hundredths;
     }
-    const long long value = whole * 100 + hundredths;
-    if (value < low)
-        return low;
-    if (value > high)
-        return high;
-    return value;
+    return held_in_range(whole * 100 + hundredths, low, high);
 }
 
 bool starts_with_number(const char* text) {
