@@ -28,8 +28,14 @@ void expect_mates(const char* const* fens, int count) {
     const PlayerSpec players[2] = {{QUILLON_BINARY, {"-x"}, false, false},
                                    {STOCKFISH, {}, false, false}};
     for (int i = 0; i < count; i++) {
-        // Two seconds and 50 ms a move each; the referee calls the game after fifty moves.
+        // Two seconds and 50 ms a move each; the referee calls the game after fifty moves. The
+        // checked build with the sanitizers searches about fifteen times slower and gets ten
+        // seconds and 200 ms a move.
+#ifdef QUILLON_CHECKED
+        const GameSettings settings{10000, 1000, 200, 500, dir, fens[i], 200};
+#else
         const GameSettings settings{2000, 1000, 200, 150, dir, fens[i], 50};
+#endif
         const GameReport report = play_uci_game(players, settings);
         printf("[ game ] %s: %s\n", fens[i], describe(report).c_str());
         EXPECT_TRUE(report.problems.empty()) << fens[i] << ": " << describe(report);
