@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "board/attacks.h"
 #include "board/movegen.h"
@@ -243,6 +244,50 @@ Move read_move(Position& pos, const char* text) {
     if (is_file_letter(buf[0]))
         return read_pawn_san(pos, buf, len, promotion);
     return read_piece_san(pos, buf, len);
+}
+
+// True for a word written as a move in standard algebraic notation, legal here or not: castling
+// (O-O, 0-0-0), a piece move (Nf3, Nbd7, R1e2, Qh4xe1) or a pawn move (e4, exd5, ed5, e8=Q, e8q,
+// exd6ep), with any check and comment marks after it.
+bool reads_as_algebraic_move(const char* word) {
+    char text[16];
+    size_t n = strlen(word);
+    if (n == 0 || n >= sizeof text)
+        return false;
+    memcpy(text, word, n + 1);
+    while (n > 0 && strchr("+#!?", text[n - 1]))
+        text[--n] = '\0';
+    for (const char* castling : {"O-O", "O-O-O", "0-0", "0-0-0"})
+        if (!strcmp(text, castling))
+            return true;
+    if (n > 0 && strchr("KQRBN", text[0])) {
+        // The piece, what tells it from its twins (a file, a rank, both), a capture, the target.
+        if (n < 3 || !is_file_letter(text[n - 2]) || !is_rank_digit(text[n - 1]))
+            return false;
+        size_t at = 1;
+        const size_t target = n - 2;
+        if (at < target && is_file_letter(text[at]))
+            at++;
+        if (at < target && is_rank_digit(text[at]))
+            at++;
+        if (at < target && text[at] == 'x')
+            at++;
+        return at == target;
+    }
+    if (n == 0 || !is_file_letter(text[0]))
+        return false;
+    if (n >= 2 && text[n - 2] == 'e' && text[n - 1] == 'p')
+        n -= 2;
+    if (n >= 1 && strchr("QRBNqrbn", text[n - 1])) {
+        n--;
+        if (n >= 1 && text[n - 1] == '=')
+            n--;
+    }
+    if (n == 2)
+        return is_rank_digit(text[1]);
+    if (n == 3)
+        return is_file_letter(text[1]) && is_rank_digit(text[2]);
+    return n == 4 && text[1] == 'x' && is_file_letter(text[2]) && is_rank_digit(text[3]);
 }
 
 const char* move_text(Move m, bool uci) {

@@ -84,7 +84,7 @@ static void start_position(BookBuilder& b);
 static void read_tag(PgnInput& in, BookBuilder& b, const char* word);
 static bool refuse_book_name(const char* pgn_name, const char* book_name, FILE* in);
 static bool build_from(BookBuilder& b, PgnInput& in, const char* pgn_name, const char* book_name,
-                       int depth, int min_played);
+                       int min_played);
 static void count_move(BookBuilder& b, const char* word, int line);
 static void report_invalid_move(BookBuilder& b, Move m, int line);
 static BookRecord* record_for(BookBuilder& b, uint64_t key);
@@ -572,7 +572,7 @@ static bool refuse_book_name(const char* pgn_name, const char* book_name, FILE* 
 
 // The input checks, the replay of the games and the end of the build that writes the book.
 static bool build_from(BookBuilder& b, PgnInput& in, const char* pgn_name, const char* book_name,
-                       int depth, int min_played) {
+                       int min_played) {
     struct stat input;
     if (fstat(fileno(in.file), &input) == 0 && S_ISDIR(input.st_mode)) {
         fprintf(stderr, "%s: %s\n", pgn_name, strerror(EISDIR));
@@ -636,7 +636,7 @@ static bool build_from(BookBuilder& b, PgnInput& in, const char* pgn_name, const
             move++;
         if (!*move)
             continue;
-        if (b.ply < depth && b.result != 4)
+        if (b.ply < b.depth && b.result != 4)
             count_move(b, move, in.word_line);
         b.ply++;
     }
@@ -687,7 +687,7 @@ bool build_book(const char* pgn_name, const char* book_name, int depth, int min_
     if (!in.file) {
         fprintf(stderr, "%s: %s\n", pgn_name, strerror(errno));
     } else {
-        built = build_from(b, in, pgn_name, book_name, depth, min_played);
+        built = build_from(b, in, pgn_name, book_name, min_played);
         fclose(in.file);
     }
     if (!built)

@@ -19,7 +19,6 @@
 #include "driver/termination.h"
 #include "driver/uci.h"
 #include "eval/eval.h"
-#include "eval/pawns.h"
 #include "search/diagram.h"
 #include "search/hash.h"
 #include "search/multipv.h"
@@ -97,52 +96,6 @@ void move_command(Engine& engine, const CommandWords& words, const char*) {
     driver.search_requested = 0;
 }
 
-// True for a word written as a move in standard algebraic notation, legal here or not: castling
-// (O-O, 0-0-0), a piece move (Nf3, Nbd7, R1e2, Qh4xe1) or a pawn move (e4, exd5, ed5, e8=Q, e8q,
-// exd6ep), with any check and comment marks after it.
-static bool reads_as_algebraic_move(const char* word) {
-    const auto is_file = [](char c) { return c >= 'a' && c <= 'h'; };
-    const auto is_rank = [](char c) { return c >= '1' && c <= '8'; };
-    char text[16];
-    size_t n = strlen(word);
-    if (n == 0 || n >= sizeof text)
-        return false;
-    memcpy(text, word, n + 1);
-    while (n > 0 && strchr("+#!?", text[n - 1]))
-        text[--n] = '\0';
-    for (const char* castling : {"O-O", "O-O-O", "0-0", "0-0-0"})
-        if (!strcmp(text, castling))
-            return true;
-    if (n > 0 && strchr("KQRBN", text[0])) {
-        // The piece, what tells it from its twins (a file, a rank, both), a capture, the target.
-        if (n < 3 || !is_file(text[n - 2]) || !is_rank(text[n - 1]))
-            return false;
-        size_t at = 1;
-        const size_t target = n - 2;
-        if (at < target && is_file(text[at]))
-            at++;
-        if (at < target && is_rank(text[at]))
-            at++;
-        if (at < target && text[at] == 'x')
-            at++;
-        return at == target;
-    }
-    if (n == 0 || !is_file(text[0]))
-        return false;
-    if (n >= 2 && text[n - 2] == 'e' && text[n - 1] == 'p')
-        n -= 2;
-    if (n >= 1 && strchr("QRBNqrbn", text[n - 1])) {
-        n--;
-        if (n >= 1 && text[n - 1] == '=')
-            n--;
-    }
-    if (n == 2)
-        return is_rank(text[1]);
-    if (n == 3)
-        return is_file(text[1]) && is_rank(text[2]);
-    return n == 4 && text[1] == 'x' && is_file(text[2]) && is_rank(text[3]);
-}
-
 bool typed_move_command(Engine& engine, const CommandWords& words, const char* line) {
     const char* text = words.word[0];
     if (accept_move(engine, read_move(engine.pos, text))) {
@@ -166,11 +119,6 @@ void clear_search_memory(Engine& engine) {
     search.ponder_move = 0;
     search.ponder_key = 0;
     driver.ponder_hit = 0;
-}
-
-void touch_search_tables() {
-    touch_hash_table();
-    touch_pawn_cache();
 }
 
 static void clear_killers(Engine& engine) {

@@ -14,10 +14,6 @@ bool typed_move_command(Engine& engine, const CommandWords& words, const char* l
 
 // Transposition table, killers and history empty; no ponder result kept ("reset", "new").
 void clear_search_memory(Engine& engine);
-// The transposition table and the pawn cache brought into memory where they are new ("new",
-// "ucinewgame", "isready"), so that the system's first touch of their pages falls outside a
-// timed search.
-void touch_search_tables();
 
 // The commands; each gets the words of its line and the whole line.
 void undo_command(Engine& engine, const CommandWords& words, const char* line);

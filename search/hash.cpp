@@ -4,6 +4,7 @@
 
 #include "core/output.h"
 #include "core/settings.h"
+#include "eval/pawns.h"
 
 TranspositionTable hash_table{};
 HashSplit hash_split{};
@@ -12,6 +13,7 @@ static uint32_t power_of_two_floor(uint64_t n);
 static HashEntry* bucket_of(uint64_t key);
 static int score_to_table(int score, int ply);
 static int score_from_table(int score, int ply);
+static bool settles_with_mate(int score, int bound, int alpha, int beta);
 
 // Largest power of two not above n; 0 for 0.
 static uint32_t power_of_two_floor(uint64_t n) {
@@ -41,6 +43,17 @@ static int score_from_table(int score, int ply) {
     if (score < -MATE_THRESHOLD && score > -MATE_SCORE)
         return score + ply;
     return score;
+}
+
+// A mate the table holds was proven whatever the depth: a win is the least the side to move
+// gets, a loss the most; a deeper search may find it nearer, never farther away. Whether such a
+// score settles the window: a win at beta or above, a loss at alpha or below.
+static bool settles_with_mate(int score, int bound, int alpha, int beta) {
+    if (score > MATE_THRESHOLD)
+        return bound != BOUND_UPPER && score >= beta;
+    if (score < -MATE_THRESHOLD)
+        return bound != BOUND_LOWER && score <= alpha;
+    return false;
 }
 
 static HashEntry* bucket_of(uint64_t key) {
@@ -74,17 +87,9 @@ int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta) {
                                 (bound == BOUND_EXACT || bound == BOUND_UPPER)
                             ? HASH_AVOID_NULL
                             : HASH_CONTINUE;
-    if (draft < depth) {
-        // A mate the table holds was proven whatever the depth: a win is the least the side to
-        // move gets, a loss the most. A deeper search may find it nearer, never farther away.
-        const bool proven_win = score > MATE_THRESHOLD && bound != BOUND_UPPER && score >= beta;
-        const bool proven_loss = score < -MATE_THRESHOLD && bound != BOUND_LOWER && score <= alpha;
-        if (!proven_win && !proven_loss)
-            return verdict;
-        hash_table.hit_count++;
-        alpha = score;
-        return HASH_CUTOFF;
-    }
+    // Below its draft an entry ends the node only with a mate it proves (as the bounds below do).
+    if (draft < depth && !settles_with_mate(score, bound, alpha, beta))
+        return verdict;
 
     hash_table.hit_count++;
     switch (bound) {
@@ -199,6 +204,11 @@ void touch_hash_table() {
         return;
     touch_table(hash_table.entries, size_t(hash_table.entry_count) * HASH_ENTRY_BYTES);
     hash_table.resident = true;
+}
+
+void touch_search_tables() {
+    touch_hash_table();
+    touch_pawn_cache();
 }
 
 void reset_hash_statistics() {

@@ -16,7 +16,6 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "core/output.h"
-#include "eval/pawns.h"
 #include "search/diagram.h"
 #include "search/hash.h"
 #include "search/ordering.h"
@@ -226,10 +225,10 @@ static void open_report(ReportFile& file, bool rewrite) {
     if (fd < 0) {
         const int error = errno;
         struct stat there;
-        if (lstat(file.name, &there) == 0 && S_ISLNK(there.st_mode)) {
+        const bool seen = lstat(file.name, &there) == 0;
+        if (seen && S_ISLNK(there.st_mode)) {
             refuse_report(file, "it is a symbolic link");
-        } else if (lstat(file.name, &there) == 0 && !S_ISREG(there.st_mode) &&
-                   !S_ISDIR(there.st_mode)) {
+        } else if (seen && !S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode)) {
             refuse_report(file, "it is not a regular file");
         } else {
             errno = error;
@@ -415,8 +414,7 @@ int run_test_suite(const char* file, int seconds, int extra_plies, StartGame sta
 
         clear_hash();
         // The first position's search would pay for bringing the tables into memory.
-        touch_hash_table();
-        touch_pawn_cache();
+        touch_search_tables();
         pos.key_stack[pos.key] = compute_key(pos);
         clear_move_ordering(*engine);
         print_diagram_and_log(*engine);
