@@ -28,6 +28,8 @@ static const Command commands[] = {
     {"remove", 1, ANY_WORDS, remove_command},
     {"hint", 1, ANY_WORDS, hint_command},
     {"ping", 1, ANY_WORDS, ping_command},
+    {"memory", 2, 2, memory_command},
+    {"option", 2, ANY_WORDS, option_command},
     {"fritz", 1, ANY_WORDS, fritz_command},
     {"level", 1, ANY_WORDS, level_command},
     {"force", 1, ANY_WORDS, force_command},

@@ -10,6 +10,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "core/output.h"
+#include "driver/engine_settings.h"
 #include "driver/loop.h"
 #include "driver/numbers.h"
 #include "driver/options.h"
@@ -22,9 +23,6 @@
 #include "search/tbprobe.h"
 #include "search/timing.h"
 
-constexpr int MEGABYTE = 1048576;
-// Largest "Hash" in megabytes that the byte count can hold.
-constexpr int MAX_HASH_MEGABYTES = 2047;
 // "go infinite" thinks with this much time on the clock (centiseconds).
 constexpr uint32_t INFINITE_CLOCK = 300000000;
 // A "startpos" line this many moves shorter than the last one starts a new game.
@@ -36,9 +34,6 @@ constexpr uint32_t SHORTEST_MOVE_TIME = 1;
 // An empty text as a UCI string option writes it.
 constexpr const char* EMPTY_OPTION_TEXT = "<empty>";
 
-static bool memory_is_available(size_t bytes);
-static int open_tables_for_interface();
-static void resize_hash_memory(int megabytes);
 static void start_new_uci_game(Engine& engine);
 static void log_ignored_option(const CommandWords& words);
 static uint32_t centiseconds_of(const char* milliseconds);
@@ -69,6 +64,7 @@ void uci_command(Engine&, const CommandWords&, const char*) {
     printf("option name Clear Hash type button\n");
     printf("option name OwnBook type check default true\n");
     printf("option name Play level type spin min 1 max 11 default 11\n");
+    printf("option name Ponder type check default true\n");
     printf("uciok\n");
     fflush(stdout);
     // The configured tables, as at a terminal or for "xboard". A folder without tables leaves the
@@ -77,63 +73,12 @@ void uci_command(Engine&, const CommandWords&, const char*) {
         tb_set_cache(size_t(options.tb_cache_size));
 }
 
-// Opens the tables at the configured folder and tells the interface what it found there (the
-// log has the messages of the console). Returns the largest number of pieces, 0 for none.
-static int open_tables_for_interface() {
-    const int pieces = start_tablebases(options.tb_path);
-    const int tables = tb_table_count();
-    if (pieces > 0)
-        printf("info string %d endgame table%s found in %s, up to %d pieces\n", tables,
-               tables == 1 ? "" : "s", options.tb_path, pieces);
-    else
-        printf("info string No endgame tables found in %s\n", options.tb_path);
-    fflush(stdout);
-    return pieces;
-}
-
 void uci_isready(Engine&, const CommandWords&, const char*) {
     // The interface waits for the answer: the time to bring new tables into memory is best
     // spent here.
     touch_search_tables();
     printf("readyok\n");
     fflush(stdout);
-}
-
-// Whether a block of this size can be had now, beside the tables in use.
-static bool memory_is_available(size_t bytes) {
-    void* block = malloc(bytes);
-    if (!block)
-        return false;
-    free(block);
-    return true;
-}
-
-// The table and the pawn cache are sized again from the new hash memory and start empty. When
-// the memory for the new size is not there, the tables in use stay, with their contents: running
-// out of memory here must not end the engine in the middle of a match.
-static void resize_hash_memory(int megabytes) {
-    if (megabytes < 0)
-        megabytes = 0;
-    if (megabytes > MAX_HASH_MEGABYTES)
-        megabytes = MAX_HASH_MEGABYTES;
-    const int previous_size = options.hash_size;
-    const HashSplit previous_split = hash_split;
-    options.hash_size = megabytes * MEGABYTE;
-    HashSplit split = split_hash_memory(options.hash_size);
-    const size_t table_bytes = size_t(split.table_entries) * HASH_ENTRY_BYTES;
-    const size_t pawn_bytes = size_t(split.pawn_entries) * PAWN_ENTRY_BYTES;
-    if (!memory_is_available(table_bytes + pawn_bytes)) {
-        options.hash_size = previous_size;
-        hash_split = previous_split;
-        char text[SHORT_TEXT_SIZE];
-        size_text(text, previous_size);
-        printf("info string Out of memory for Hash %d, the table keeps %s\n", megabytes, text);
-        fflush(stdout);
-        print_and_log("Out of memory for Hash %d, the table keeps %s\n", megabytes, text);
-        return;
-    }
-    resize_hash(split.table_entries);
-    allocate_pawn_cache(pawn_bytes);
 }
 
 static void log_ignored_option(const CommandWords& words) {
@@ -151,7 +96,7 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
     if (!strcasecmp(name, "MultiPV")) {
         options.multipv = multipv_in_range(int_in_range(word_at(words, 4), INT_MIN, INT_MAX));
     } else if (!strcasecmp(name, "Hash")) {
-        resize_hash_memory(int_in_range(word_at(words, 4), INT_MIN, INT_MAX));
+        set_hash_megabytes(int_in_range(word_at(words, 4), INT_MIN, INT_MAX));
     } else if (!strcasecmp(name, "Clear")) {
         if (!strcasecmp(second, "Hash"))
             clear_hash();
@@ -161,32 +106,25 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
         if (!strcasecmp(second, "level"))
             set_level(engine, int_in_range(word_at(words, 5), INT_MIN, INT_MAX));
     } else if (!strcasecmp(name, "NalimovPath")) {
-        if (!options.tb_enabled && count > 4) {
-            printf("info string Endgame tables are off, NalimovPath ignored\n");
-            fflush(stdout);
-        } else if (count > 4) {
+        if (count > 4) {
+            // The value's words, joined with single blanks.
+            char path[FILE_NAME_SIZE];
             size_t used = 0;
-            options.tb_path[0] = 0;
+            path[0] = 0;
             for (int i = 4; i < count; i++) {
                 size_t n = strlen(words.word[i]);
-                if (used + n + (i > 4) >= sizeof options.tb_path)
+                if (used + n + (i > 4) >= sizeof path)
                     break;
                 if (i > 4)
-                    options.tb_path[used++] = ' ';
-                memcpy(options.tb_path + used, words.word[i], n + 1);
+                    path[used++] = ' ';
+                memcpy(path + used, words.word[i], n + 1);
                 used += n;
             }
-            if (!strcmp(options.tb_path, EMPTY_OPTION_TEXT))
-                options.tb_path[0] = 0;
-            if (!options.tb_path[0]) {
-                // No folder: the tables in use are closed, and a later folder still counts.
-                stop_tablebases();
-                printf("info string No endgame tables folder\n");
-                fflush(stdout);
-            } else if (open_tables_for_interface() == 0) {
-                options.tb_enabled = 0;
-            }
+            set_tables_folder(strcmp(path, EMPTY_OPTION_TEXT) ? path : "");
         }
+    } else if (!strcasecmp(name, "Ponder")) {
+        // The interface tells whether it may send "go ponder"; the engine ponders only when told
+        // to, whatever the value, and spends its time alike.
     } else if (!strcasecmp(name, "NalimovCache")) {
         if (options.tb_enabled) {
             if (tb_max_pieces > 0) {

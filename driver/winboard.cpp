@@ -1,17 +1,20 @@
 #include "driver/winboard.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "board/fen.h"
 #include "board/notation.h"
 #include "book/book.h"
 #include "core/output.h"
 #include "driver/edit.h"
+#include "driver/engine_settings.h"
 #include "driver/loop.h"
 #include "driver/numbers.h"
 #include "driver/options.h"
@@ -37,6 +40,13 @@ constexpr int RATING_GAP_FOR_CONTEMPT = 150;
 constexpr int CONTEMPT_DRAW_SCORE = -30;
 // Ratings are held within this, so the comparison above cannot overflow.
 constexpr int MAX_RATING = 1000000;
+
+// The names of the options in the interface's engine settings dialog: those of the UCI options.
+constexpr const char* LEVEL_OPTION = "Play level";
+constexpr const char* BOOK_OPTION = "OwnBook";
+constexpr const char* MULTIPV_OPTION = "MultiPV";
+constexpr const char* TABLES_OPTION = "NalimovPath";
+constexpr const char* CLEAR_HASH_OPTION = "Clear Hash";
 
 static bool accept_move(Engine& engine, Move m);
 static void report_invalid_move(Engine& engine, Move m);
@@ -180,9 +190,78 @@ void protover_command(Engine&, const CommandWords& words, const char*) {
     printf("feature setboard=1\n");
     printf("feature myname=\"Quillon %s\"\n", QUILLON_VERSION);
     printf("feature ics=1\n");
+    // The hash size comes from the interface's memory setting; the options show in its engine
+    // settings dialog with their present values.
+    printf("feature memory=1\n");
+    printf("feature option=\"%s -spin %d 1 %d\"\n", LEVEL_OPTION, playing_level.level, LEVEL_COUNT);
+    printf("feature option=\"%s -check %d\"\n", BOOK_OPTION, options.book_enabled ? 1 : 0);
+    printf("feature option=\"%s -spin %d 1 %d\"\n", MULTIPV_OPTION, options.multipv, MAX_MULTIPV);
+    printf("feature option=\"%s -path %s\"\n", TABLES_OPTION, options.tb_path);
+    printf("feature option=\"%s -button\"\n", CLEAR_HASH_OPTION);
     printf("feature done=1\n");
     printf("feature ping=1\n");
     fflush(stdout);
+}
+
+// "memory N": the hash memory in megabytes, as -h and the UCI "Hash" set it. The interface sends
+// it before every game; the same size again keeps the tables as they are.
+void memory_command(Engine&, const CommandWords& words, const char*) {
+    const int megabytes = int_in_range(word_at(words, 1), 0, MAX_HASH_MEGABYTES);
+    if (long(megabytes) * 1048576 != options.hash_size)
+        set_hash_megabytes(megabytes);
+}
+
+// An option line the engine cannot carry out, in the console's words and, for the interface, in
+// the protocol's error form.
+static void report_bad_option(const char* line, const char* reason) {
+    print_and_log("%s, %s\n", reason, line);
+    if (driver.protocol == PROTOCOL_WINBOARD) {
+        printf("Error (%s): %s\n", reason, line);
+        fflush(stdout);
+    }
+}
+
+// Copies text without the blanks at its ends into out.
+static void copy_trimmed(char* out, size_t size, const char* begin, const char* end) {
+    while (begin < end && isspace((unsigned char)*begin))
+        begin++;
+    while (end > begin && isspace((unsigned char)end[-1]))
+        end--;
+    snprintf(out, size, "%.*s", int(end - begin), begin);
+}
+
+// "option NAME[=VALUE]": the interface's engine settings dialog changed an option. The name may
+// hold blanks; the value is everything after the first "=".
+void option_command(Engine& engine, const CommandWords&, const char* line) {
+    const char* p = line;
+    while (isspace((unsigned char)*p))
+        p++;
+    p += strlen("option");
+    const char* equals = strchr(p, '=');
+    const char* name_end = equals ? equals : p + strlen(p);
+    char name[SHORT_TEXT_SIZE];
+    char value[FILE_NAME_SIZE];
+    copy_trimmed(name, sizeof name, p, name_end);
+    copy_trimmed(value, sizeof value, equals ? equals + 1 : name_end, p + strlen(p));
+    const bool has_value = equals != nullptr;
+    if (!strcasecmp(name, LEVEL_OPTION) && has_value) {
+        set_level(engine, int_in_range(value, INT_MIN, INT_MAX));
+    } else if (!strcasecmp(name, BOOK_OPTION) && has_value) {
+        if (!strcmp(value, "0") || !strcmp(value, "1"))
+            options.book_enabled = value[0] == '1';
+        else
+            report_bad_option(line, "bad value");
+    } else if (!strcasecmp(name, MULTIPV_OPTION) && has_value) {
+        options.multipv = multipv_in_range(int_in_range(value, INT_MIN, INT_MAX));
+    } else if (!strcasecmp(name, TABLES_OPTION) && has_value) {
+        set_tables_folder(value);
+        if (options.tb_enabled && tb_max_pieces > 0)
+            tb_set_cache(size_t(options.tb_cache_size));
+    } else if (!strcasecmp(name, CLEAR_HASH_OPTION) && !has_value) {
+        clear_hash();
+    } else {
+        report_bad_option(line, "unknown option");
+    }
 }
 
 void ping_command(Engine&, const CommandWords& words, const char*) {

@@ -23,6 +23,10 @@ void remove_command(Engine& engine, const CommandWords& words, const char* line)
 void hint_command(Engine& engine, const CommandWords& words, const char* line);
 void xboard_command(Engine& engine, const CommandWords& words, const char* line);
 void protover_command(Engine& engine, const CommandWords& words, const char* line);
+// "memory N": the hash memory in megabytes.
+void memory_command(Engine& engine, const CommandWords& words, const char* line);
+// "option NAME[=VALUE]" from the interface's engine settings dialog.
+void option_command(Engine& engine, const CommandWords& words, const char* line);
 void ping_command(Engine& engine, const CommandWords& words, const char* line);
 void fritz_command(Engine& engine, const CommandWords& words, const char* line);
 void level_command(Engine& engine, const CommandWords& words, const char* line);

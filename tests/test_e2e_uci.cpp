@@ -52,7 +52,8 @@ void expect_legal_best_move(const std::string& position_line, const std::string&
     }
 }
 
-TEST_F(UciTest, IdentificationBlockIsExactlyTenLines) {
+// Ponder is announced so that interfaces send "go ponder" at all.
+TEST_F(UciTest, IdentificationBlockListsTheOptionsInOrder) {
     ProgramResult r = run_quillon({}, dir, "uci\n");
     const std::string block = "id name Quillon 2.1.0\n"
                               "id author Kestrand\n"
@@ -63,6 +64,7 @@ TEST_F(UciTest, IdentificationBlockIsExactlyTenLines) {
                               "option name Clear Hash type button\n"
                               "option name OwnBook type check default true\n"
                               "option name Play level type spin min 1 max 11 default 11\n"
+                              "option name Ponder type check default true\n"
                               "uciok\n";
     size_t at = r.out.find("id name");
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -528,6 +530,7 @@ TEST_F(UciLimitTest, OptionNamesIgnoreCase) {
     send("setoption name hash value 16");
     send("setoption name PLAY LEVEL value 3");
     send("setoption name multipv value 1");
+    send("setoption name ponder value false");
     send("isready");
     expect_line("readyok");
     const std::string log = log_text();

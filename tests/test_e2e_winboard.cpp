@@ -42,13 +42,21 @@ bool is_thinking_line(const std::string& line) {
     return sscanf(line.c_str(), "%d %d %d %ld ", &depth, &score, &time, &nodes) == 4;
 }
 
-TEST_F(WinboardTest, ProtoverAnswersTheSevenFeatureLinesInOrder) {
+// The engine's settings dialog options come before done=1, as xboard expects them, with the
+// present values.
+TEST_F(WinboardTest, ProtoverAnswersTheFeatureLinesInOrder) {
     ProgramResult r = run_quillon({}, dir, "xboard\nprotover 2\n");
     const std::string features = "feature setboard=1\n"
                                  "feature analyze=1\n"
                                  "feature setboard=1\n"
                                  "feature myname=\"Quillon 2.1.0\"\n"
                                  "feature ics=1\n"
+                                 "feature memory=1\n"
+                                 "feature option=\"Play level -spin 11 1 11\"\n"
+                                 "feature option=\"OwnBook -check 0\"\n"
+                                 "feature option=\"MultiPV -spin 1 1 20\"\n"
+                                 "feature option=\"NalimovPath -path \"\n"
+                                 "feature option=\"Clear Hash -button\"\n"
                                  "feature done=1\n"
                                  "feature ping=1\n";
     size_t at = r.out.find("feature setboard=1");
@@ -706,6 +714,63 @@ TEST_F(WinboardSessionTest, UnknownCommandsGetTheErrorReply) {
     ProgramResult r = run_quillon({}, dir, "frobnicate\nquit\n");
     EXPECT_NE(r.out.find("Unknown command, frobnicate\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Error ("), std::string::npos) << r.out;
+}
+
+// The node counts of the searches' summaries in the log ("Time: ..., nodes N, ..."), in order.
+std::vector<long> summary_nodes(const std::string& log) {
+    std::vector<long> nodes;
+    for (size_t at = log.find("Time: "); at != std::string::npos; at = log.find("Time: ", at + 1)) {
+        const size_t n = log.find(", nodes ", at);
+        if (n != std::string::npos && n < log.find('\n', at))
+            nodes.push_back(atol(log.c_str() + n + 8));
+    }
+    return nodes;
+}
+
+// xboard's engine settings dialog sends "option NAME=VALUE": each option takes effect, shows with
+// its new value in the next feature list, and a line the engine cannot carry out gets the
+// protocol's error reply and changes nothing.
+TEST_F(WinboardSessionTest, EngineSettingsOptionsTakeEffect) {
+    start_winboard();
+    const char* const position =
+        "setboard r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w "
+        "KQkq - 4 4";
+    // The same search three times: the second finds the first's work in the table, the third
+    // after Clear Hash has to do it again.
+    for (int i = 0; i < 3; i++) {
+        send("force");
+        send(position);
+        if (i == 2)
+            send("option Clear Hash");
+        send("sd 7");
+        send("go");
+        expect_line("move ", 20000);
+    }
+    until_pong(1);
+    const std::vector<long> nodes = summary_nodes(log_text());
+    ASSERT_EQ(nodes.size(), 3u) << log_text();
+    EXPECT_LT(nodes[1], nodes[0] / 2) << log_text();
+    EXPECT_GT(nodes[2], nodes[1] * 2) << "Clear Hash empties the table\n" << log_text();
+    for (const char* line :
+         {"option Play level=5", "option OwnBook=1", "option MultiPV=3", "option Play level=12",
+          "option OwnBook=yes", "option Frobnicate=1", "option Clear Hash=1",
+          "option NalimovPath=" QUILLON_TEST_DATA_DIR "/gtb"})
+        send(line);
+    send("protover 2");
+    std::vector<std::string> lines = until_pong(2);
+    for (const char* line :
+         {"Error (bad value): option OwnBook=yes", "Error (unknown option): option Frobnicate=1",
+          "Error (unknown option): option Clear Hash=1",
+          "feature option=\"Play level -spin 5 1 11\"", "feature option=\"OwnBook -check 1\"",
+          "feature option=\"MultiPV -spin 3 1 20\"",
+          "feature option=\"NalimovPath -path " QUILLON_TEST_DATA_DIR "/gtb\""})
+        EXPECT_TRUE(contains(lines, line)) << line << "\n" << engine.out;
+    const std::string log = log_text();
+    EXPECT_NE(log.find("Level 5\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Level 12\nlevel out of range\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Initializing tablebases: " QUILLON_TEST_DATA_DIR "/gtb"), std::string::npos)
+        << log;
+    EXPECT_EQ(quit(), 0);
 }
 
 // "hint" names the reply the engine expects, idle or while it ponders on it, and never stops the

@@ -179,6 +179,12 @@ TEST(TableMemoryE2E, TheEngineBringsItsTablesInWhenTheInterfaceWaits) {
     } cases[] = {
         {{"setoption name Hash value 128", "uci"}, "uciok", "isready", "readyok", 90 * 1024},
         {{"xboard", "protover 2"}, "feature done=1", "new\nping 1", "pong 1", 22 * 1024},
+        // xboard's memory setting sizes the tables as Hash does.
+        {{"xboard", "protover 2", "memory 128"},
+         "feature done=1",
+         "new\nping 1",
+         "pong 1",
+         90 * 1024},
     };
     for (const Case& c : cases) {
         Session s{};
