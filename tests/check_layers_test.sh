@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
-# The layer check finds every include that reaches up, sideways or without a folder in a small
-# tree of sample headers (tests/data/layers), names file and line, and fails; its clean tree
+# The layer check finds every include that reaches up, sideways, without a folder or into another
+# folder's source file in a small tree of sample files (tests/data/layers): quoted and in angle
+# brackets, with "." and ".." in the path, in subfolders, in .hpp and .inc files, and in tools and
+# tests. It names file and line, and fails; the same tree without the lines marked "// wrong"
 # passes.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 check="$here/../tools/check-layers.sh"
-expected='board/sample.h:6: board includes "driver/options.h"
+expected='core/dotted.h:5: core includes "core/../search/search.h"
+core/dotted.h:6: core includes "core/../../core/clock.h"
+board/moves.hpp:4: board includes "search/search.h"
+board/sample.h:6: board includes "driver/options.h"
 board/sample.h:7: board includes "eval/eval.h"
 board/sample.h:8: board includes "tables.h"
+board/steps.inc:3: board includes "eval/eval.h"
+eval/angle.h:7: eval includes <search/search.h>
+eval/angle.h:8: eval includes <./book/book.h>
+search/detail/nested.h:5: search includes "book/book.h"
 search/sample.h:4: search includes "book/book.h"
 testsuite/sample.h:4: testsuite includes "book/book.h"
-check-layers: 5 include(s) against the layers in 4 files'
+driver/sample.h:7: driver includes "search/root.cpp"
+driver/sample.h:8: driver includes "tools/qtool.h"
+driver/sample.h:9: driver includes "tests/e2e.h"
+tools/sample.cpp:7: tools includes "tests/e2e.h"
+tools/sample.cpp:8: tools includes "search/root.cpp"
+tests/sample.cpp:7: tests includes "board/move.cpp"
+tests/sample.cpp:8: tests includes "../board/fen.cpp"
+check-layers: 19 include(s) against the layers in 11 files'
 out=$("$check" "$here/data/layers")
 status=$?
 fail=0
@@ -26,8 +42,7 @@ fi
 clean=$(mktemp -d)
 trap 'rm -rf "$clean"' EXIT
 cp -r "$here/data/layers/." "$clean/"
-sed -i -e '/driver\/options.h/d' -e '/eval\/eval.h"/d' -e '/"tables.h"/d' "$clean/board/sample.h"
-sed -i '/book\/book.h/d' "$clean/search/sample.h" "$clean/testsuite/sample.h"
+find "$clean" -type f -exec sed -i '/\/\/ wrong$/d' {} +
 if ! "$check" "$clean" >/dev/null; then
     echo "the sample tree without its wrong includes should pass"
     "$check" "$clean"

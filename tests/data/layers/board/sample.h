@@ -3,6 +3,6 @@
 #include <cstdint>
 #include "board/tables.h"
 #include "core/output.h"
-#include "driver/options.h"
-  #  include "eval/eval.h"
-#include "tables.h"
+#include "driver/options.h" // wrong
+  #  include "eval/eval.h" // wrong
+#include "tables.h" // wrong
