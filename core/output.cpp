@@ -1,5 +1,6 @@
 #include "core/output.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -175,4 +176,10 @@ char* score_text(char* buffer, int score) {
     else
         snprintf(buffer, SHORT_TEXT_SIZE, "%.2f", score / 100.0);
     return buffer;
+}
+
+void trim_line_end(char* line) {
+    size_t n = strlen(line);
+    while (n > 0 && !isprint((unsigned char)line[n - 1]))
+        line[--n] = '\0';
 }

@@ -44,3 +44,7 @@ void touch_table(void* block, size_t bytes);
 char* size_text(char* buffer, int64_t bytes);
 // Centipawns as pawns "%.2f", or a mate distance "#%02d" / "-#%02d"; returns buffer.
 char* score_text(char* buffer, int score);
+// Removes the characters at the end of a line that are not printable (line feed, carriage return,
+// tab and other controls, bytes above 126); blanks stay. Every reader of lines, protocol and EPD,
+// uses it.
+void trim_line_end(char* line);

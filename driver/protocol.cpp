@@ -97,12 +97,6 @@ int split_words(const char* line, CommandWords& words) {
     return words.count;
 }
 
-void trim_line_end(char* line) {
-    size_t n = strlen(line);
-    while (n > 0 && !isprint((unsigned char)line[n - 1]))
-        line[--n] = '\0';
-}
-
 bool is_move_word(const char* word) {
     return isalpha((unsigned char)word[0]) && word[1] && isdigit((unsigned char)word[1]) &&
            word[2] && isalpha((unsigned char)word[2]) && word[3] && isdigit((unsigned char)word[3]);

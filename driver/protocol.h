@@ -23,9 +23,6 @@ inline const char* word_at(const CommandWords& words, int i) {
     return i >= 0 && i < MAX_WORDS && i < words.count ? words.word[i] : "";
 }
 
-// Removes trailing characters that are not printable (line feed, carriage return, tab ...).
-void trim_line_end(char* line);
-
 // True for a word that starts letter, digit, letter, digit: it is taken as a move (e2e4, e7e8q).
 bool is_move_word(const char* word);
 

@@ -115,6 +115,30 @@ TEST_F(OutputRouting, LogThatCannotBeOpenedIsReported) {
     EXPECT_FALSE(log_is_open());
 }
 
+// The one line-end trimmer of the protocol and EPD readers: controls and bytes above 126 go from
+// the end, blanks and anything inside the line stay.
+TEST(OutputText, TrimLineEnd) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"go\n", "go"},
+                 {"go\r\n", "go"},
+                 {"go  \n", "go  "},
+                 {"\r\n", ""},
+                 {"new\t\x01\n", "new"},
+                 {"", ""},
+                 {"a\tb\n", "a\tb"},
+                 {"8/8/8/8/8/8/8/K1k5 w - - bm Kb2; \r\n", "8/8/8/8/8/8/8/K1k5 w - - bm Kb2; "},
+                 {"id \"x\";\t\x7f\xc3\xa9\r\n", "id \"x\";"},
+                 {"\xc3\xa9t\xc3\xa9\n", "\xc3\xa9t"}};
+    for (const Case& c : cases) {
+        char buffer[64];
+        snprintf(buffer, sizeof buffer, "%s", c.in);
+        trim_line_end(buffer);
+        EXPECT_STREQ(buffer, c.out) << c.in;
+    }
+}
+
 TEST(OutputMemory, CopyTextMakesAnIndependentCopy) {
     char original[] = "quillon.bok";
     char* copy = copy_text_or_die(original);

@@ -56,20 +56,6 @@ TEST(CommandWords, OverlongLineIsCut) {
     EXPECT_EQ(std::string(words.word[0]).size(), size_t(LINE_BUFFER_SIZE - 1));
 }
 
-TEST(CommandWords, TrimLineEnd) {
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {{"go\n", "go"},         {"go\r\n", "go"}, {"go  \n", "go  "}, {"\r\n", ""},
-                 {"new\t\x01\n", "new"}, {"", ""},         {"a\tb\n", "a\tb"}};
-    for (const Case& c : cases) {
-        char buffer[32];
-        snprintf(buffer, sizeof buffer, "%s", c.in);
-        trim_line_end(buffer);
-        EXPECT_STREQ(buffer, c.out);
-    }
-}
-
 TEST(CommandWords, MoveWords) {
     struct Case {
         const char* word;

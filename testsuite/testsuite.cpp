@@ -50,7 +50,6 @@ static bool is_solution(const TestRun& r, Move m);
 static void open_report(ReportFile& file, bool rewrite);
 static void write_report(ReportFile& file, const char* format, ...);
 static void close_report(ReportFile& file);
-static void trim_line_end(char* line);
 
 // The operation "name " standing as a word of its own: at the start of the line or after a blank
 // or ";". Returns where its name begins, or null.
@@ -313,13 +312,6 @@ static FILE* open_suite(const char* file, const char* failures_name, char*& copy
         return nullptr;
     }
     return size ? fmemopen(copy, size, "r") : fopen(file, "r");
-}
-
-// Removes the line feed, a carriage return and any other non-printing character at the end.
-static void trim_line_end(char* line) {
-    size_t n = strlen(line);
-    while (n > 0 && !isprint((unsigned char)line[n - 1]) && line[n - 1] != ' ')
-        line[--n] = 0;
 }
 
 // "DIR/NAME" into path; an empty path when it does not fit.
