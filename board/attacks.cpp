@@ -7,10 +7,8 @@
 template <int By> bool attacked_by(const Position& pos, int s) {
     const Bitboard straight = pos.rooks[By] | pos.queens[By];
     const Bitboard diagonal = pos.bishops[By] | pos.queens[By];
-    // The pawns of By that attack s stand where a pawn of the other colour on s would attack.
-    const Bitboard pawn_takers = By == 0 ? black_pawn_attacks[s] : white_pawn_attacks[s];
     Bitboard hits = ((king_attacks[s] | square_bit[s]) & square_bit[pos.king_square[By]]) |
-                    (knight_attacks[s] & pos.knights[By]) | (pawn_takers & pos.pawns[By]);
+                    (knight_attacks[s] & pos.knights[By]) | pawn_attackers(pos, By, s);
     hits |= (rank_attack(pos, s) | file_attack(pos, s)) & straight;
     hits |= (a1h8_attack(pos, s) | h1a8_attack(pos, s)) & diagonal;
     return hits != 0;
@@ -28,7 +26,7 @@ Bitboard attackers_of(const Position& pos, int s, int c) {
     found |= rook_attack(pos, s) & (pos.rooks[c] | pos.queens[c]);
     found |= square_bit[pos.king_square[c]] & king_attacks[s];
     found |= knight_attacks[s] & pos.knights[c];
-    found |= (c == 0 ? black_pawn_attacks[s] : white_pawn_attacks[s]) & pos.pawns[c];
+    found |= pawn_attackers(pos, c, s);
     return found;
 }
 

@@ -14,6 +14,10 @@ inline bool attacked_by_white(const Position& pos, int s) {
 inline bool attacked_by_black(const Position& pos, int s) {
     return attacked_by<1>(pos, s);
 }
+// Colour c's pawns that attack s: they stand where a pawn of the other colour on s would attack.
+inline Bitboard pawn_attackers(const Position& pos, int c, int s) {
+    return pos.pawns[c] & (c == WHITE_SIDE ? black_pawn_attacks[s] : white_pawn_attacks[s]);
+}
 // True when the king of colour c (0 White, 1 Black) is attacked.
 bool in_check(const Position& pos, int c);
 // Squares of the pieces of colour c that attack s.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/tables.h"
 #include "core/output.h"
 #include "eval/eval.h"
@@ -41,11 +42,6 @@ static int relative_rank(int c, int s) {
 static int file_distance(int a, int b) {
     int d = file_of(a) - file_of(b);
     return d < 0 ? -d : d;
-}
-
-// Squares whose pawns of colour c would attack s.
-static Bitboard pawn_attackers(const Position& pos, int c, int s) {
-    return pos.pawns[c] & (c == WHITE_SIDE ? black_pawn_attacks[s] : white_pawn_attacks[s]);
 }
 
 static Bitboard pawn_attacks_from(int c, int s) {

@@ -2,6 +2,7 @@
 // positive meaning good for that colour; White's view is White's share minus Black's.
 #include "eval/pieces.h"
 
+#include "board/attacks.h"
 #include "board/tables.h"
 #include "eval/eval.h"
 
@@ -75,16 +76,12 @@ static Bitboard file_ahead(int c, int s) {
     return file_mask[s] & (c == WHITE_SIDE ? passed_mask_white[s] : passed_mask_black[s]);
 }
 
-static Bitboard own_pawn_guards(const Position& pos, int c, int s) {
-    return pos.pawns[c] & (c == WHITE_SIDE ? black_pawn_attacks[s] : white_pawn_attacks[s]);
-}
-
 // Own pawns defending s, or 0 when an enemy pawn can still come to attack it.
 static int outpost_defenders(const Position& pos, int c, int s) {
     Bitboard front = c == WHITE_SIDE ? front_adjacent_white[s] : front_adjacent_black[s];
     if (pos.pawns[1 - c] & front)
         return 0;
-    return bit_count(own_pawn_guards(pos, c, s));
+    return bit_count(pawn_attackers(pos, c, s));
 }
 
 // The enemy king sits on its first rank or an enemy pawn stands on our seventh.

@@ -1,5 +1,6 @@
 #include "search/quiesce.h"
 
+#include "board/attacks.h"
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/tables.h"
@@ -27,9 +28,7 @@ static void toggle_occupancy(Position& pos, int square) {
 template <int Us>
 [[gnu::noinline]] static int least_valuable_attacker_of(const Position& pos, int square) {
     Bitboard occupied = pos.occupied;
-    // Us's pawns attack square from where the other colour's pawn on square would attack.
-    Bitboard pawn_origins = Us == 0 ? black_pawn_attacks[square] : white_pawn_attacks[square];
-    Bitboard b = pawn_origins & pos.pawns[Us] & occupied;
+    Bitboard b = pawn_attackers(pos, Us, square) & occupied;
     if (b)
         return lowest_square(b);
     if ((b = knight_attacks[square] & pos.knights[Us] & occupied))

@@ -61,6 +61,9 @@ TEST(Attacks, AgreeWithBoardWalkOnEverySquare) {
             for (int c = 0; c < 2; c++) {
                 const Bitboard expected = walked_attackers(pos, s, c);
                 ASSERT_EQ(attackers_of(pos, s, c), expected) << fen << " square " << s;
+                // The evaluation's pawn guards and the exchange's cheapest attacker read these.
+                ASSERT_EQ(pawn_attackers(pos, c, s), expected & pos.pawns[c])
+                    << fen << " square " << s << " colour " << c;
                 const bool attacked =
                     c == 0 ? attacked_by_white(pos, s) : attacked_by_black(pos, s);
                 // A king also counts as attacking its own square.
