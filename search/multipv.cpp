@@ -27,7 +27,6 @@ static const char* const TABLE_END = "  ===================================="
 static AnalysisLine lines[MAX_ROOT_MOVES];
 static int line_count;
 
-static void sort_lines(int n);
 static int root_extension(Move m, int gives_check, int& flags);
 static int search_line_child(Engine& engine, int depth, int alpha, int beta);
 static void take_line_pv(Engine& engine, AnalysisLine& line, Move m);
@@ -39,21 +38,6 @@ int multipv_in_range(long n) {
 const AnalysisLine* analysis_lines(int& count) {
     count = line_count;
     return lines;
-}
-
-// Highest score first; the first-found lowest score goes to the end, as the move sorts do.
-static void sort_lines(int n) {
-    for (int p = n - 1; p > 0; p--) {
-        int candidate = p;
-        for (int i = 0; i < p; i++)
-            if (lines[i].score < lines[candidate].score)
-                candidate = i;
-        if (candidate != p) {
-            AnalysisLine swap = lines[candidate];
-            lines[candidate] = lines[p];
-            lines[p] = swap;
-        }
-    }
 }
 
 // The extension of a root move, as the ordinary root search gives it: a ply for a check or for a
@@ -131,7 +115,7 @@ void analyse_multipv(Engine& engine, int k) {
             st.current_move[1] = m;
             line.depth = search.iteration_depth;
             search.current_root_index = i;
-            sort_lines(i);
+            sort_by_score(lines, i);
             if (i >= k) {
                 // Only a move that beats the k-th best line needs its exact score.
                 const int w = lines[k - 1].score;
@@ -180,7 +164,7 @@ void analyse_multipv(Engine& engine, int k) {
                 take_line_pv(engine, line, m);
                 const bool shown = i < k || v > lines[k - 1].score;
                 if (shown && search.iteration_depth >= 2 * ONE_PLY) {
-                    sort_lines(i + 1);
+                    sort_by_score(lines, i + 1);
                     if (i > 0)
                         print_and_log("%s", SEPARATOR);
                     show_multipv_table(engine, lines, i + 1, k);
@@ -190,7 +174,7 @@ void analyse_multipv(Engine& engine, int k) {
         }
         if (search.stop_search)
             break;
-        sort_lines(line_count);
+        sort_by_score(lines, line_count);
         // The first iteration's scores are too shallow to be worth a table.
         if (search.iteration_depth >= 2 * ONE_PLY) {
             print_and_log("%s", SEPARATOR);

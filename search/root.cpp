@@ -29,7 +29,6 @@ static constexpr int ASPIRATION = 35;
 static bool stop_rules_apply(const Engine& engine);
 static bool in_searchmoves(const Engine& engine, Move m);
 static void move_to_front(Engine& engine, int index);
-static void sort_root_moves(Engine& engine);
 static void store_pv_in_hash(Engine& engine);
 static int search_root_child(Engine& engine, int depth, int alpha, int beta);
 
@@ -50,22 +49,6 @@ static void move_to_front(Engine& engine, int index) {
     RootMove chosen = engine.root_moves[index];
     memmove(engine.root_moves + 1, engine.root_moves, index * sizeof(RootMove));
     engine.root_moves[0] = chosen;
-}
-
-// Highest score first; the first-found lowest score goes to the end, as sort_by_keys does.
-static void sort_root_moves(Engine& engine) {
-    RootMove* list = engine.root_moves;
-    for (int p = engine.root_move_count - 1; p > 0; p--) {
-        int candidate = p;
-        for (int i = 0; i < p; i++)
-            if (list[i].score < list[candidate].score)
-                candidate = i;
-        if (candidate != p) {
-            RootMove r = list[candidate];
-            list[candidate] = list[p];
-            list[p] = r;
-        }
-    }
 }
 
 // Makes every PV move the hash move of its position for the next iteration.
@@ -316,7 +299,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
             search.stop_search = 1;
     }
     if (search.iteration_depth < 3 * ONE_PLY || search.random_range)
-        sort_root_moves(engine);
+        sort_by_score(engine.root_moves, engine.root_move_count);
     return alpha;
 }
 

@@ -14,3 +14,20 @@ void prepare_search(Engine& engine);
 int root_search(Engine& engine, int depth, int ply, int alpha, int beta);
 // The legal moves of the root in the picker's order, restricted to searchmoves when it is set.
 void build_root_moves(Engine& engine, int depth);
+
+// Sorts n root moves or analysis lines by score, highest first, in place, as sort_by_keys sorts
+// moves: each pass takes the first-found lowest score of the unsorted front to its end, so equal
+// scores need not keep their order. The next iteration searches the moves in this order.
+template <class Scored> void sort_by_score(Scored* list, int n) {
+    for (int p = n - 1; p > 0; p--) {
+        int candidate = p;
+        for (int i = 0; i < p; i++)
+            if (list[i].score < list[candidate].score)
+                candidate = i;
+        if (candidate != p) {
+            Scored swap = list[candidate];
+            list[candidate] = list[p];
+            list[p] = swap;
+        }
+    }
+}

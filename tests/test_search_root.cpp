@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <vector>
 
 #include "driver/options.h"
 #include "search/ordering.h"
@@ -16,6 +17,43 @@ static Move find_move(const Engine& engine, Move m, int& index) {
             return m;
     index = -1;
     return 0;
+}
+
+// The root moves and the analysis lines go through one sort; the next iteration searches in its
+// order, so ties must come out exactly as this selection sort leaves them, not as a stable sort
+// would (the second case: the first-found lowest goes last).
+TEST(RootSort, HighestFirstAndTiesAsTheSelectionSortLeavesThem) {
+    struct Case {
+        std::vector<int> scores;
+        std::vector<int> order; // original indices after the sort
+    } cases[] = {
+        {{}, {}},
+        {{7}, {0}},
+        {{1, 2, 1, 3}, {3, 1, 2, 0}},
+        {{5, 3, 5, 3, 1, 3}, {0, 2, 1, 3, 5, 4}},
+        {{-40, 0, 90, -40, 0}, {2, 1, 4, 3, 0}},
+        {{2, 2, 2}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        const int n = int(c.scores.size());
+        RootMove moves[8];
+        AnalysisLine lines[8];
+        for (int i = 0; i < n; i++) {
+            moves[i] = RootMove{Move(i + 1), 0, c.scores[i]};
+            lines[i] = AnalysisLine{};
+            lines[i].move = Move(i + 1);
+            lines[i].score = c.scores[i];
+        }
+        sort_by_score(moves, n);
+        sort_by_score(lines, n);
+        std::vector<int> move_order, line_order;
+        for (int i = 0; i < n; i++) {
+            move_order.push_back(int(moves[i].move) - 1);
+            line_order.push_back(int(lines[i].move) - 1);
+        }
+        EXPECT_EQ(move_order, c.order);
+        EXPECT_EQ(line_order, c.order);
+    }
 }
 
 TEST_F(RootTest, ThinkLeavesThePositionAndKeysAsTheyWere) {
