@@ -11,16 +11,9 @@
 #include "search/tablebase.h"
 #include "search/timing.h"
 
-static bool pawn_reaches_seventh(Move m);
 static int search_child(Engine& engine, int depth, int ply, int alpha, int beta);
 static int null_move_search(Engine& engine, int depth, int ply, int beta);
 static void reload_hash_move(Engine& engine, int ply, int threat);
-
-static bool pawn_reaches_seventh(Move m) {
-    int piece = move_piece(m);
-    int rank = rank_of(move_to(m));
-    return (piece == WHITE_PAWN && rank == 6) || (piece == BLACK_PAWN && rank == 1);
-}
 
 // The key after m as far as the moving and the taken piece change it; castling, en passant and
 // promotion are left out (a prefetch with it only misses).

@@ -26,5 +26,12 @@ inline bool poll_due_and_stopped(Engine& engine) {
     return search.stop_search != 0;
 }
 
+// True for a pawn move to its own seventh rank, which the search extends.
+inline bool pawn_reaches_seventh(Move m) {
+    const int piece = move_piece(m);
+    const int rank = rank_of(move_to(m));
+    return (piece == WHITE_PAWN && rank == 6) || (piece == BLACK_PAWN && rank == 1);
+}
+
 // Row ply of the PV becomes move followed by the row of ply + 1.
 void update_pv(Engine& engine, int ply, Move move);

@@ -27,7 +27,6 @@ static const char* const TABLE_END = "  ===================================="
 static AnalysisLine lines[MAX_ROOT_MOVES];
 static int line_count;
 
-static int root_extension(Move m, int gives_check, int& flags);
 static int search_line_child(Engine& engine, int depth, int alpha, int beta);
 static void take_line_pv(Engine& engine, AnalysisLine& line, Move m);
 
@@ -38,24 +37,6 @@ int multipv_in_range(long n) {
 const AnalysisLine* analysis_lines(int& count) {
     count = line_count;
     return lines;
-}
-
-// The extension of a root move, as the ordinary root search gives it: a ply for a check or for a
-// pawn that reaches its seventh rank, one ply at most. The move has been made.
-static int root_extension(Move m, int gives_check, int& flags) {
-    int ext = 0;
-    flags = 0;
-    if (gives_check) {
-        ext += ONE_PLY;
-        flags |= EXTEND_CHECK;
-    }
-    const int piece = move_piece(m);
-    const int rank = rank_of(move_to(m));
-    if ((piece == WHITE_PAWN && rank == 6) || (piece == BLACK_PAWN && rank == 1)) {
-        ext += ONE_PLY;
-        flags |= EXTEND_PAWN_SEVENTH;
-    }
-    return ext > ONE_PLY ? ONE_PLY : ext;
 }
 
 static int search_line_child(Engine& engine, int depth, int alpha, int beta) {

@@ -105,6 +105,20 @@ void prepare_search(Engine& engine) {
     search.side_draw_score[pos.side_to_move ^ 1] = -draw;
 }
 
+int root_extension(Move m, int gives_check, int& flags) {
+    int ext = 0;
+    flags = 0;
+    if (gives_check) {
+        ext += ONE_PLY;
+        flags |= EXTEND_CHECK;
+    }
+    if (pawn_reaches_seventh(m)) {
+        ext += ONE_PLY;
+        flags |= EXTEND_PAWN_SEVENTH;
+    }
+    return ext > ONE_PLY ? ONE_PLY : ext;
+}
+
 void build_root_moves(Engine& engine, int depth) {
     Position& pos = engine.pos;
     int alpha = 0;
@@ -215,19 +229,8 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
 
         int gives_check = in_check(pos, side ^ 1);
         st.ply_in_check[ply + 1] = gives_check;
-        int ext = 0, flags = 0;
-        if (gives_check) {
-            ext += ONE_PLY;
-            flags |= EXTEND_CHECK;
-        }
-        int piece = move_piece(m);
-        int rank = rank_of(move_to(m));
-        if ((piece == WHITE_PAWN && rank == 6) || (piece == BLACK_PAWN && rank == 1)) {
-            ext += ONE_PLY;
-            flags |= EXTEND_PAWN_SEVENTH;
-        }
-        if (ext > ONE_PLY)
-            ext = ONE_PLY;
+        int flags = 0;
+        const int ext = root_extension(m, gives_check, flags);
         st.extension_flags[ply + 1] = flags;
         int child_depth = depth + ext - ONE_PLY;
 

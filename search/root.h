@@ -12,6 +12,10 @@ void prepare_search(Engine& engine);
 // One pass over the root moves to depth (depth units) in the window; fail-soft. Builds the root
 // move list when depth is below two plies. ply is always 0.
 int root_search(Engine& engine, int depth, int ply, int alpha, int beta);
+// Depth units a root move is searched deeper, with the reasons in flags (EXTEND_CHECK,
+// EXTEND_PAWN_SEVENTH): a ply for a check or for a pawn that reaches its seventh rank, one ply at
+// most. The move has been made; gives_check says whether it checks.
+int root_extension(Move m, int gives_check, int& flags);
 // The legal moves of the root in the picker's order, restricted to searchmoves when it is set.
 void build_root_moves(Engine& engine, int depth);
 

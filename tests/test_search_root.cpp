@@ -56,6 +56,37 @@ TEST(RootSort, HighestFirstAndTiesAsTheSelectionSortLeavesThem) {
     }
 }
 
+// The ordinary root and the multi-line analysis extend a root move by the same rule.
+TEST_F(RootTest, RootMovesAreExtendedAPlyForACheckOrAPawnOnItsSeventh) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int ext, flags;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/4P3/4K2R w - - 0 1", "e2e4", 0, 0},
+        {"4k3/8/8/8/8/8/4P3/4K2R w - - 0 1", "h1h8", ONE_PLY, EXTEND_CHECK},
+        {"4k3/8/8/8/8/8/4P3/4K2R w - - 0 1", "h1h7", 0, 0},
+        {"4k3/8/1P6/8/8/8/8/4K3 w - - 0 1", "b6b7", ONE_PLY, EXTEND_PAWN_SEVENTH},
+        {"4k3/8/2P5/8/8/8/8/4K3 w - - 0 1", "c6c7", ONE_PLY, EXTEND_PAWN_SEVENTH},
+        {"4k3/8/5P2/8/8/8/8/4K3 w - - 0 1", "f6f7", ONE_PLY, EXTEND_CHECK | EXTEND_PAWN_SEVENTH},
+        {"4k3/8/8/8/8/6p1/8/K7 b - - 0 1", "g3g2", ONE_PLY, EXTEND_PAWN_SEVENTH},
+        {"4k3/8/8/8/8/1p6/8/K7 b - - 0 1", "b3b2", ONE_PLY, EXTEND_CHECK | EXTEND_PAWN_SEVENTH},
+        {"4k3/8/8/8/8/8/1p6/7K b - - 0 1", "b2b1q", ONE_PLY, EXTEND_CHECK},
+        {"4k3/8/8/8/8/6r1/8/K7 b - - 0 1", "g3g2", 0, 0},
+    };
+    for (const Case& c : cases) {
+        set_fen(c.fen);
+        const Move m = move(c.move);
+        const int side = pos().side_to_move;
+        make_move(pos(), m);
+        int flags = -1;
+        EXPECT_EQ(root_extension(m, in_check(pos(), side ^ 1), flags), c.ext)
+            << c.fen << " " << c.move;
+        EXPECT_EQ(flags, c.flags) << c.fen << " " << c.move;
+        unmake_move(pos(), m);
+    }
+}
+
 TEST_F(RootTest, ThinkLeavesThePositionAndKeysAsTheyWere) {
     set_fen(KIWIPETE);
     options.max_depth = 5 * ONE_PLY;
