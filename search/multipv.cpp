@@ -8,7 +8,6 @@
 #include "core/output.h"
 #include "core/settings.h"
 #include "search/alphabeta.h"
-#include "search/quiesce.h"
 #include "search/report.h"
 #include "search/root.h"
 #include "search/timing.h"
@@ -27,7 +26,6 @@ static const char* const TABLE_END = "  ===================================="
 static AnalysisLine lines[MAX_ROOT_MOVES];
 static int line_count;
 
-static int search_line_child(Engine& engine, int depth, int alpha, int beta);
 static void take_line_pv(Engine& engine, AnalysisLine& line, Move m);
 
 int multipv_in_range(long n) {
@@ -37,12 +35,6 @@ int multipv_in_range(long n) {
 const AnalysisLine* analysis_lines(int& count) {
     count = line_count;
     return lines;
-}
-
-static int search_line_child(Engine& engine, int depth, int alpha, int beta) {
-    if (depth >= ONE_PLY)
-        return -alpha_beta(engine, depth, 1, -beta, -alpha, 1);
-    return -quiesce(engine, 1, -beta, -alpha);
 }
 
 // The line becomes m followed by the child's best line, lengthened from the table.
@@ -120,7 +112,7 @@ void analyse_multipv(Engine& engine, int k) {
                 const int ext = root_extension(m, gives_check, flags);
                 st.extension_flags[1] = flags;
                 const int v =
-                    search_line_child(engine, depth + ext - ONE_PLY, line.alpha, line.beta);
+                    search_root_child(engine, depth + ext - ONE_PLY, line.alpha, line.beta);
                 unmake_move(pos, m);
                 // What a stopped search returns is no score.
                 if (search.stop_search)

@@ -30,7 +30,6 @@ static bool stop_rules_apply(const Engine& engine);
 static bool in_searchmoves(const Engine& engine, Move m);
 static void move_to_front(Engine& engine, int index);
 static void store_pv_in_hash(Engine& engine);
-static int search_root_child(Engine& engine, int depth, int alpha, int beta);
 
 // The early stop rules are for timed game searches only.
 static bool stop_rules_apply(const Engine& engine) {
@@ -71,7 +70,7 @@ static void store_pv_in_hash(Engine& engine) {
     search.stop_search = saved_stop;
 }
 
-static int search_root_child(Engine& engine, int depth, int alpha, int beta) {
+int search_root_child(Engine& engine, int depth, int alpha, int beta) {
     if (depth >= ONE_PLY)
         return -alpha_beta(engine, depth, 1, -beta, -alpha, 1);
     return -quiesce(engine, 1, -beta, -alpha);

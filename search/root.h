@@ -16,6 +16,9 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta);
 // EXTEND_PAWN_SEVENTH): a ply for a check or for a pawn that reaches its seventh rank, one ply at
 // most. The move has been made; gives_check says whether it checks.
 int root_extension(Move m, int gives_check, int& flags);
+// Score from the root's view of the root move just made, searched to depth (depth units) in the
+// root's window: by alpha_beta at ply 1, or by quiesce when less than a ply is left.
+int search_root_child(Engine& engine, int depth, int alpha, int beta);
 // The legal moves of the root in the picker's order, restricted to searchmoves when it is set.
 void build_root_moves(Engine& engine, int depth);
 
