@@ -73,14 +73,10 @@ void analyse_multipv(Engine& engine, int k) {
     print_and_log("  Depth   Time  Score    Best line\n");
 
     const int side = pos.side_to_move;
-    // The first iteration runs whatever the depth limit, as in the ordinary search.
-    for (search.iteration_depth = ONE_PLY;
-         (search.iteration_depth <= options.max_depth || search.iteration_depth == ONE_PLY) &&
-         !search.stop_search && line_count > 0;
+    for (search.iteration_depth = ONE_PLY; iteration_due() && line_count > 0;
          search.iteration_depth += ONE_PLY) {
         const int depth = search.iteration_depth + ROOT_DEPTH_BONUS;
-        search.tb_min_depth = 4 * ONE_PLY;
-        search.quiesce_limit = (search.iteration_depth / ONE_PLY) / 4 + 5;
+        prepare_iteration();
         search.selective_depth = 0;
         for (int i = 0; i < line_count && !search.stop_search; i++) {
             AnalysisLine& line = lines[i];

@@ -118,6 +118,16 @@ int root_extension(Move m, int gives_check, int& flags) {
     return ext > ONE_PLY ? ONE_PLY : ext;
 }
 
+bool iteration_due() {
+    return (search.iteration_depth <= options.max_depth || search.iteration_depth == ONE_PLY) &&
+           !search.stop_search;
+}
+
+void prepare_iteration() {
+    search.tb_min_depth = 4 * ONE_PLY;
+    search.quiesce_limit = (search.iteration_depth / ONE_PLY) / 4 + 5;
+}
+
 void build_root_moves(Engine& engine, int depth) {
     Position& pos = engine.pos;
     int alpha = 0;
@@ -320,14 +330,8 @@ void think(Engine& engine) {
     Move easy_move = 0;
     int v = 0;
     int last_score = 0;
-    // The first iteration runs whatever the depth limit: it builds the root move list, and
-    // without it the answer would be the move of an earlier search.
-    for (search.iteration_depth = ONE_PLY;
-         (search.iteration_depth <= options.max_depth || search.iteration_depth == ONE_PLY) &&
-         !search.stop_search;
-         search.iteration_depth += ONE_PLY) {
-        search.tb_min_depth = 4 * ONE_PLY;
-        search.quiesce_limit = (search.iteration_depth / ONE_PLY) / 4 + 5;
+    for (search.iteration_depth = ONE_PLY; iteration_due(); search.iteration_depth += ONE_PLY) {
+        prepare_iteration();
         search.extend_time = 0;
         for (int i = 0; i < MAX_ROOT_MOVES; i++)
             engine.root_moves[i].flags = 0;

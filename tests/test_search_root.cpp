@@ -374,18 +374,23 @@ TEST_F(RootTest, EndOfIterationStopRule) {
 
 TEST_F(RootTest, DepthLimitBelowOnePlyStillSearchesTheFirstIteration) {
     // "go depth 0", "-m 0" or a negative depth leave a limit under one ply; the answer must be a
-    // move of this position, not whatever the previous search left behind.
-    for (int max_depth : {0, -ONE_PLY, ONE_PLY / 2}) {
-        set_fen(KIWIPETE);
-        options.max_depth = 2 * ONE_PLY;
-        think(*engine);
-        set_fen("k7/8/8/8/8/8/5nPP/7K w - - 0 1");
-        options.max_depth = max_depth;
-        think(*engine);
-        EXPECT_EQ(engine->root_move_count, 1) << "limit " << max_depth;
-        EXPECT_EQ(engine->best_move, move("h1g1")) << "limit " << max_depth;
-        EXPECT_EQ(search.iteration_depth, 2 * ONE_PLY) << "limit " << max_depth;
-    }
+    // move of this position, not whatever the previous search left behind. The multi-line
+    // analysis runs its iterations by the same rule.
+    for (int lines : {1, 3})
+        for (int max_depth : {0, -ONE_PLY, ONE_PLY / 2}) {
+            options.multipv = lines;
+            set_fen(KIWIPETE);
+            options.max_depth = 2 * ONE_PLY;
+            think(*engine);
+            set_fen("k7/8/8/8/8/8/5nPP/7K w - - 0 1");
+            options.max_depth = max_depth;
+            think(*engine);
+            EXPECT_EQ(engine->root_move_count, 1) << "limit " << max_depth << " lines " << lines;
+            EXPECT_EQ(engine->best_move, move("h1g1"))
+                << "limit " << max_depth << " lines " << lines;
+            EXPECT_EQ(search.iteration_depth, 2 * ONE_PLY)
+                << "limit " << max_depth << " lines " << lines;
+        }
 }
 
 TEST_F(RootTest, SearchesAlongRandomGamesKeepTheBoardSound) {

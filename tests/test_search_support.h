@@ -68,8 +68,7 @@ struct SearchTest : testing::Test {
     void prepare_node_search(int iteration_depth) {
         prepare_search(*engine);
         search.iteration_depth = iteration_depth;
-        search.quiesce_limit = (iteration_depth / ONE_PLY) / 4 + 5;
-        search.tb_min_depth = 4 * ONE_PLY;
+        prepare_iteration();
     }
 };
 
