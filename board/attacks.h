@@ -16,7 +16,7 @@ inline bool attacked_by_black(const Position& pos, int s) {
 }
 // Colour c's pawns that attack s: they stand where a pawn of the other colour on s would attack.
 inline Bitboard pawn_attackers(const Position& pos, int c, int s) {
-    return pos.pawns[c] & (c == WHITE_SIDE ? black_pawn_attacks[s] : white_pawn_attacks[s]);
+    return pos.pawns[c] & pawn_attacks(c ^ 1, s);
 }
 // True when the king of colour c (0 White, 1 Black) is attacked.
 bool in_check(const Position& pos, int c);

@@ -105,9 +105,9 @@ static bool read_placement(const Word& w, int board[64]) {
 // An en-passant square is kept only where a capture onto it can be nothing but en passant:
 // empty, on the sixth (third) rank with White (Black) to move and the enemy pawn in front.
 static int usable_ep_square(const int board[64], int side, int ep) {
-    if (side == WHITE_SIDE)
-        return rank_of(ep) == 5 && !board[ep] && board[ep - 8] == BLACK_PAWN ? ep : 0;
-    return rank_of(ep) == 2 && !board[ep] && board[ep + 8] == WHITE_PAWN ? ep : 0;
+    const bool usable = relative_rank(side, ep) == 5 && !board[ep] &&
+                        board[ep - pawn_step(side)] == (colour_flag(side ^ 1) | PAWN);
+    return usable ? ep : 0;
 }
 
 // Why no search could start from the board, or nullptr when it is playable: each side needs one

@@ -97,7 +97,7 @@ static inline const uint64_t* key_row(int code) {
 // The pawn taken en passant, behind to: off the board, its bitboards and the rotated
 // occupancies. Returns the key change.
 [[gnu::noinline]] static uint64_t take_en_passant(Position& pos, int to, int captured, int them) {
-    const int victim = captured == WHITE_PAWN ? to + 8 : to - 8;
+    const int victim = to + pawn_step(them);
     const Bitboard victim_bit = square_bit[victim];
     pos.board[victim] = 0;
     clear_rotated(pos, victim);
@@ -249,9 +249,9 @@ void make_move(Position& pos, Move m) {
     ASSERT_POSITION_OK(pos);
 }
 
-// The pawn taken en passant back behind to, and to empty again.
-[[gnu::noinline]] static void restore_en_passant(Position& pos, int to, int captured) {
-    const int victim = captured == WHITE_PAWN ? to + 8 : to - 8;
+// The pawn of colour them taken en passant back behind to, and to empty again.
+[[gnu::noinline]] static void restore_en_passant(Position& pos, int to, int captured, int them) {
+    const int victim = to + pawn_step(them);
     pos.board[victim] = captured;
     pos.board[to] = 0;
     set_rotated(pos, victim);
@@ -290,8 +290,8 @@ template <int Us> static inline void unmake_move_of(Position& pos, Move m) {
             const int ep = pos.ep_stack[k];
             Bitboard victim_bit = to_bit;
             if (ep != 0 && to == ep) {
-                restore_en_passant(pos, to, captured);
-                victim_bit = square_bit[captured == WHITE_PAWN ? to + 8 : to - 8];
+                restore_en_passant(pos, to, captured, Them);
+                victim_bit = square_bit[to + pawn_step(Them)];
             }
             pos.pawns[Them] |= victim_bit;
             pos.occupied_by[Them] |= victim_bit;

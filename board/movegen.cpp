@@ -35,11 +35,6 @@ template <int Us> static inline int pop_scan(Bitboard& b) {
     return Us == 0 ? pop_lowest(b) : pop_highest(b);
 }
 
-// Squares a pawn of colour C on s attacks.
-template <int C> static inline Bitboard pawn_attacks(int s) {
-    return C == 0 ? white_pawn_attacks[s] : black_pawn_attacks[s];
-}
-
 // The squares one and two steps behind the squares of b, as seen by colour Us's pawns: where a pawn
 // stands that would step onto b.
 template <int Us> static inline Bitboard one_behind(Bitboard b) {
@@ -49,13 +44,7 @@ template <int Us> static inline Bitboard two_behind(Bitboard b) {
     return Us == 0 ? b >> 16 : b << 16;
 }
 
-// The piece code of a kind in colour C.
-template <int C> static constexpr int code_of(int kind) {
-    return (C == 0 ? WHITE : BLACK) | kind;
-}
-
-// Colour Us's pawns start on START_RANK and promote from PROMOTION_RANK, stepping PAWN_STEP.
-template <int Us> static constexpr int PAWN_STEP = Us == 0 ? 8 : -8;
+// Colour Us's pawns start on START_RANK and promote from PROMOTION_RANK.
 template <int Us> static constexpr Bitboard START_RANK = Us == 0 ? RANK_2 : RANK_7;
 template <int Us> static constexpr Bitboard PROMOTION_RANK = Us == 0 ? RANK_7 : RANK_2;
 
@@ -65,7 +54,7 @@ template <int Us> static constexpr Bitboard PROMOTION_RANK = Us == 0 ? RANK_7 : 
 template <int Us> static inline bool can_take_ep(const Position& pos, int e) {
     constexpr int Them = Us ^ 1;
     return rank_of(e) == (Us == 0 ? 5 : 2) && pos.board[e] == 0 &&
-           pos.board[e - PAWN_STEP<Us>] == code_of<Them>(PAWN);
+           pos.board[e - pawn_step(Us)] == (colour_flag(Them) | PAWN);
 }
 
 // Squares a piece of one kind on s attacks with the current occupancy.
@@ -143,11 +132,11 @@ template <int Us> static inline bool can_castle_long(const Position& pos, int ri
 // castling short then long.
 template <int Us> static int quiet_of(const Position& pos, Move* list) {
     constexpr bool up = Us == 0;
-    constexpr int step = PAWN_STEP<Us>;
+    constexpr int step = pawn_step(Us);
     constexpr Bitboard start = START_RANK<Us>;
     Move* out = list;
     const Bitboard empty = ~pos.occupied;
-    const Move pawn = piece_bits(code_of<Us>(PAWN));
+    const Move pawn = piece_bits(colour_flag(Us) | PAWN);
     Bitboard pawns = pos.pawns[Us] & ~PROMOTION_RANK<Us> & one_behind<Us>(empty);
     while (pawns) {
         int s = pop_scan<Us>(pawns);
@@ -155,11 +144,11 @@ template <int Us> static int quiet_of(const Position& pos, Move* list) {
         if ((square_bit[s] & start) && (empty & square_bit[s + 2 * step]))
             *out++ = pawn | from_to(s, s + 2 * step);
     }
-    out = quiet_moves<KNIGHT, up>(pos, pos.knights[Us], code_of<Us>(KNIGHT), out);
-    out = quiet_moves<BISHOP, up>(pos, pos.bishops[Us], code_of<Us>(BISHOP), out);
-    out = quiet_moves<ROOK, up>(pos, pos.rooks[Us], code_of<Us>(ROOK), out);
-    out = quiet_moves<QUEEN, up>(pos, pos.queens[Us], code_of<Us>(QUEEN), out);
-    out = quiet_moves<KING, up>(pos, own_king(pos, Us), code_of<Us>(KING), out);
+    out = quiet_moves<KNIGHT, up>(pos, pos.knights[Us], colour_flag(Us) | KNIGHT, out);
+    out = quiet_moves<BISHOP, up>(pos, pos.bishops[Us], colour_flag(Us) | BISHOP, out);
+    out = quiet_moves<ROOK, up>(pos, pos.rooks[Us], colour_flag(Us) | ROOK, out);
+    out = quiet_moves<QUEEN, up>(pos, pos.queens[Us], colour_flag(Us) | QUEEN, out);
+    out = quiet_moves<KING, up>(pos, own_king(pos, Us), colour_flag(Us) | KING, out);
     int rights = current_castling(pos);
     if (can_castle_short<Us>(pos, rights))
         *out++ = Us == 0 ? WHITE_SHORT_CASTLE : BLACK_SHORT_CASTLE;
@@ -184,7 +173,7 @@ template <int Us> static int captures_of(const Position& pos, Move* list) {
     constexpr bool up = Us == 0;
     Move* out = list;
     const Bitboard enemy = pos.occupied_by[Them];
-    const Move pawn = piece_bits(code_of<Us>(PAWN));
+    const Move pawn = piece_bits(colour_flag(Us) | PAWN);
     // Pawns about to promote, and pawns with an enemy piece diagonally ahead.
     const Bitboard takers_of_enemy = Us == 0 ? ((enemy & ~FILE_H) >> 7) | ((enemy & ~FILE_A) >> 9)
                                              : ((enemy & ~FILE_H) << 9) | ((enemy & ~FILE_A) << 7);
@@ -192,9 +181,9 @@ template <int Us> static int captures_of(const Position& pos, Move* list) {
     while (pawns) {
         int s = pop_scan<Us>(pawns);
         bool promoting = (square_bit[s] & PROMOTION_RANK<Us>) != 0;
-        if (promoting && !(pos.occupied & square_bit[s + PAWN_STEP<Us>]))
-            out = add_promotions(out, pawn | from_to(s, s + PAWN_STEP<Us>));
-        Bitboard targets = pawn_attacks<Us>(s) & enemy;
+        if (promoting && !(pos.occupied & square_bit[s + pawn_step(Us)]))
+            out = add_promotions(out, pawn | from_to(s, s + pawn_step(Us)));
+        Bitboard targets = pawn_attacks(Us, s) & enemy;
         while (targets) {
             int t = pop_scan<Them>(targets);
             Move m = pawn | captured_bits(pos.board[t]) | from_to(s, t);
@@ -206,15 +195,18 @@ template <int Us> static int captures_of(const Position& pos, Move* list) {
     }
     int e = current_ep(pos);
     if (e && can_take_ep<Us>(pos, e)) {
-        Bitboard takers = pawn_attacks<Them>(e) & pos.pawns[Us];
+        Bitboard takers = pawn_attackers(pos, Us, e);
         while (takers)
-            *out++ = pawn | captured_bits(code_of<Them>(PAWN)) | from_to(pop_lowest(takers), e);
+            *out++ =
+                pawn | captured_bits(colour_flag(Them) | PAWN) | from_to(pop_lowest(takers), e);
     }
-    out = capture_moves<KNIGHT, up, !up>(pos, pos.knights[Us], code_of<Us>(KNIGHT), enemy, out);
-    out = capture_moves<BISHOP, up, !up>(pos, pos.bishops[Us], code_of<Us>(BISHOP), enemy, out);
-    out = capture_moves<ROOK, up, !up>(pos, pos.rooks[Us], code_of<Us>(ROOK), enemy, out);
-    out = capture_moves<QUEEN, up, !up>(pos, pos.queens[Us], code_of<Us>(QUEEN), enemy, out);
-    out = capture_moves<KING, up, up>(pos, own_king(pos, Us), code_of<Us>(KING), enemy, out);
+    out =
+        capture_moves<KNIGHT, up, !up>(pos, pos.knights[Us], colour_flag(Us) | KNIGHT, enemy, out);
+    out =
+        capture_moves<BISHOP, up, !up>(pos, pos.bishops[Us], colour_flag(Us) | BISHOP, enemy, out);
+    out = capture_moves<ROOK, up, !up>(pos, pos.rooks[Us], colour_flag(Us) | ROOK, enemy, out);
+    out = capture_moves<QUEEN, up, !up>(pos, pos.queens[Us], colour_flag(Us) | QUEEN, enemy, out);
+    out = capture_moves<KING, up, up>(pos, own_king(pos, Us), colour_flag(Us) | KING, enemy, out);
     return int(out - list);
 }
 
@@ -265,11 +257,11 @@ template <int Us> static int evasions_of(const Position& pos, Move* list) {
     const int d1 = direction[k][c];
     const int d2 = direction[k][h];
     const bool single = c == h;
-    const Move pawn = piece_bits(code_of<Us>(PAWN));
+    const Move pawn = piece_bits(colour_flag(Us) | PAWN);
 
     if (single) {
         const Move victim = captured_bits(pos.board[c]);
-        Bitboard takers = pawn_attacks<Them>(c) & pos.pawns[Us];
+        Bitboard takers = pawn_attackers(pos, Us, c);
         while (takers) {
             int s = pop_lowest(takers);
             if (pinned_on_king<Us>(pos, s, k))
@@ -281,13 +273,13 @@ template <int Us> static int evasions_of(const Position& pos, Move* list) {
                 *out++ = m;
         }
         int e = current_ep(pos);
-        if (e && e == c + PAWN_STEP<Us> && can_take_ep<Us>(pos, e) &&
+        if (e && e == c + pawn_step(Us) && can_take_ep<Us>(pos, e) &&
             !ep_uncovers_king(pos, k, c, Them)) {
-            takers = pawn_attacks<Them>(e) & pos.pawns[Us];
+            takers = pawn_attackers(pos, Us, e);
             while (takers) {
                 int s = pop_lowest(takers);
                 if (!pinned_on_king<Us>(pos, s, k))
-                    *out++ = pawn | captured_bits(code_of<Them>(PAWN)) | from_to(s, e);
+                    *out++ = pawn | captured_bits(colour_flag(Them) | PAWN) | from_to(s, e);
             }
         }
         const Bitboard diagonal = bishop_attack(pos, c);
@@ -296,7 +288,7 @@ template <int Us> static int evasions_of(const Position& pos, Move* list) {
                                    straight & pos.rooks[Us],
                                    (diagonal | straight) & pos.queens[Us]};
         for (int i = 0; i < 4; i++) {
-            const Move piece = piece_bits(code_of<Us>(KNIGHT) + i);
+            const Move piece = piece_bits((colour_flag(Us) | KNIGHT) + i);
             Bitboard pieces = kinds[i];
             while (pieces) {
                 int s = pop_lowest(pieces);
@@ -306,7 +298,7 @@ template <int Us> static int evasions_of(const Position& pos, Move* list) {
         }
     }
 
-    const Move king = piece_bits(code_of<Us>(KING));
+    const Move king = piece_bits(colour_flag(Us) | KING);
     Bitboard targets = king_attacks[k] & pos.occupied_by[Them];
     while (targets) {
         int t = pop_lowest(targets);
@@ -322,7 +314,7 @@ template <int Us> static int evasions_of(const Position& pos, Move* list) {
             int s = pop_scan<Us>(pawns);
             if (pinned_on_king<Us>(pos, s, k))
                 continue;
-            Move m = pawn | from_to(s, s + PAWN_STEP<Us>);
+            Move m = pawn | from_to(s, s + pawn_step(Us));
             if (square_bit[s] & PROMOTION_RANK<Us>)
                 out = add_promotions(out, m);
             else
@@ -332,10 +324,10 @@ template <int Us> static int evasions_of(const Position& pos, Move* list) {
         while (pawns) {
             int s = pop_scan<Us>(pawns);
             if (!pinned_on_king<Us>(pos, s, k))
-                *out++ = pawn | from_to(s, s + 2 * PAWN_STEP<Us>);
+                *out++ = pawn | from_to(s, s + 2 * pawn_step(Us));
         }
         for (int kind = KNIGHT; kind <= QUEEN; kind++) {
-            const int code = code_of<Us>(kind);
+            const int code = colour_flag(Us) | kind;
             const Move piece = piece_bits(code);
             Bitboard pieces = kind == KNIGHT   ? pos.knights[Us]
                               : kind == BISHOP ? pos.bishops[Us]
@@ -431,7 +423,7 @@ template <int Us> static int filter_legal_of(Position& pos, Move* list, int n, b
     Bitboard suspects = pinned | square_bit[k];
     const int e = current_ep(pos);
     if (e)
-        suspects |= pawn_attacks<Them>(e) & pos.pawns[Us];
+        suspects |= pawn_attackers(pos, Us, e);
     for (int i = 0; i < n; i++) {
         const Move m = list[i];
         bool legal = true;
@@ -481,7 +473,7 @@ int count_legal_moves(Position& pos) {
 // A pawn of colour Us steps one square onto an empty square, two from its start rank over two empty
 // squares, takes en passant from beside the crossed square, or takes an enemy piece.
 template <int Us> static inline bool pawn_move_is_valid(const Position& pos, int from, int to) {
-    constexpr int step = PAWN_STEP<Us>;
+    constexpr int step = pawn_step(Us);
     if (to - from == step)
         return pos.board[to] == 0;
     if (rank_of(from) == (Us == 0 ? 1 : 6) && to - from == 2 * step)

@@ -84,8 +84,9 @@ static Move read_coordinate(const Position& pos, const char* text, int promotion
 // Pawn move in algebraic form: a capture (exd5, ed5) or a push (e4); the target is last.
 static Move read_pawn_san(const Position& pos, const char* text, int len, int promotion) {
     const int to = square_at(text + len - 2);
-    const bool white = pos.side_to_move == 0;
-    const int pawn = white ? WHITE_PAWN : BLACK_PAWN;
+    const int us = pos.side_to_move;
+    const bool white = us == WHITE_SIDE;
+    const int pawn = colour_flag(us) | PAWN;
     int from;
     int captured = 0;
     if (text[1] == 'x' || is_file_letter(text[1])) {
@@ -96,9 +97,9 @@ static Move read_pawn_san(const Position& pos, const char* text, int len, int pr
             from = file_of(to) > origin_file ? to + 7 : to + 9;
         captured = pos.board[to];
         if (captured == 0)
-            captured = white ? BLACK_PAWN : WHITE_PAWN;
+            captured = colour_flag(us ^ 1) | PAWN;
     } else {
-        const int back = white ? -8 : 8;
+        const int back = -pawn_step(us);
         from = to + back;
         if (from >= 0 && from < 64 && pos.board[from] == 0)
             from += back;

@@ -21,6 +21,11 @@ inline int make_square(int file, int rank) { return rank * 8 + file; }
 constexpr int WHITE_SIDE = 0;
 constexpr int BLACK_SIDE = 1;
 
+// Rank 0..7 of s counted from colour c's own side: its first rank is 0.
+inline int relative_rank(int c, int s) { return c == WHITE_SIDE ? rank_of(s) : 7 - rank_of(s); }
+// Square difference of one step forward for colour c's pawns.
+constexpr int pawn_step(int c) { return c == WHITE_SIDE ? 8 : -8; }
+
 // Piece code = colour flag | type; 0 is an empty square.
 constexpr int WHITE = 16;
 constexpr int BLACK = 32;
@@ -33,7 +38,9 @@ constexpr int BLACK_PAWN = 33, BLACK_KNIGHT = 34, BLACK_BISHOP = 35, BLACK_ROOK 
 inline int piece_type(int code) { return code & 7; }
 // Colour index 0 or 1 of a non-empty piece code.
 inline int piece_colour(int code) { return (code & BLACK) ? 1 : 0; }
-inline int colour_flag(int colour) { return colour ? BLACK : WHITE; }
+constexpr int colour_flag(int colour) { return colour ? BLACK : WHITE; }
+// The same piece in the other colour; 0 stays 0.
+inline int colour_flipped(int code) { return code ? code ^ (WHITE | BLACK) : 0; }
 inline bool is_piece_code(int code) {
     return (code >= WHITE_PAWN && code <= WHITE_KING) || (code >= BLACK_PAWN && code <= BLACK_KING);
 }

@@ -95,6 +95,15 @@ extern Bitboard castle_empty_black_ooo; // b8 c8 d8
 
 void init_board_tables();
 
+// Squares a pawn of colour c on s attacks.
+inline Bitboard pawn_attacks(int c, int s) {
+    return c == WHITE_SIDE ? white_pawn_attacks[s] : black_pawn_attacks[s];
+}
+// Squares on s's file ahead of s, the way colour c's pawns go.
+inline Bitboard file_ahead(int c, int s) {
+    return file_mask[s] & (c == WHITE_SIDE ? passed_mask_white[s] : passed_mask_black[s]);
+}
+
 // Squares strictly between a and b on their common line; 0 when none.
 inline Bitboard between(int a, int b) {
     int d = direction[b][a];

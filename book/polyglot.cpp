@@ -33,8 +33,8 @@ static int polyglot_kind(int code) {
 // The en-passant square counts only when a pawn of the side to move could take on it.
 static bool ep_capture_possible(const Position& pos, int ep) {
     const int us = pos.side_to_move;
-    const int pushed = us == WHITE_SIDE ? ep - 8 : ep + 8;
-    const int own_pawn = us == WHITE_SIDE ? WHITE_PAWN : BLACK_PAWN;
+    const int pushed = ep - pawn_step(us);
+    const int own_pawn = colour_flag(us) | PAWN;
     if (pushed < 0 || pushed > 63)
         return false;
     const int file = file_of(pushed);

@@ -56,8 +56,7 @@ static int most_advanced_pawn(const Position& pos, int c) {
 // at most one file away.
 static bool king_holds_corner(const Position& pos, int c, int p) {
     int defender = pos.king_square[1 - c];
-    bool in_front =
-        c == WHITE_SIDE ? rank_of(defender) >= rank_of(p) : rank_of(defender) <= rank_of(p);
+    bool in_front = relative_rank(c, defender) >= relative_rank(c, p);
     return in_front && file_distance(defender, p) <= 1;
 }
 

@@ -35,23 +35,12 @@ static const int isolated_penalty[8] = {10, 12, 14, 16, 16, 14, 12, 10};
 static const int isolated_count_penalty[9] = {0, 0, 2, 8, 22, 36, 41, 46, 0};
 // clang-format on
 
-static int relative_rank(int c, int s) {
-    return c == WHITE_SIDE ? rank_of(s) : 7 - rank_of(s);
-}
-
 static int file_distance(int a, int b) {
     int d = file_of(a) - file_of(b);
     return d < 0 ? -d : d;
 }
 
-static Bitboard pawn_attacks_from(int c, int s) {
-    return c == WHITE_SIDE ? white_pawn_attacks[s] : black_pawn_attacks[s];
-}
-
-// Squares on s's file ahead of s as seen by colour c, and behind it.
-static Bitboard file_ahead(int c, int s) {
-    return file_mask[s] & (c == WHITE_SIDE ? passed_mask_white[s] : passed_mask_black[s]);
-}
+// Squares on s's file behind s as seen by colour c.
 static Bitboard file_behind(int c, int s) {
     return file_ahead(1 - c, s);
 }
@@ -93,7 +82,7 @@ void touch_pawn_cache() {
 
 int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry) {
     const int them = 1 - c;
-    const int up = c == WHITE_SIDE ? 8 : -8;
+    const int up = pawn_step(c);
     const Bitboard own = pos.pawns[c];
     const Bitboard enemy = pos.pawns[them];
     int score = 0;
@@ -104,7 +93,7 @@ int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry) 
     Bitboard covered = 0;
     for (Bitboard b = own; b;) {
         int q = pop_lowest(b);
-        covered |= pawn_attacks_from(c, q);
+        covered |= pawn_attacks(c, q);
         // A pawn set up on its last rank (positions from text may have one) goes no further.
         if (relative_rank(c, q) == 7)
             continue;
@@ -113,7 +102,7 @@ int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry) 
             continue;
         if (bit_count(pawn_attackers(pos, c, next)) < bit_count(pawn_attackers(pos, them, next)))
             continue;
-        covered |= pawn_attacks_from(c, next);
+        covered |= pawn_attacks(c, next);
         score += 1;
         if (relative_rank(c, q) == 1) {
             int jump = next + up;
@@ -121,7 +110,7 @@ int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry) 
                 continue;
             if (bit_count(pawn_attackers(pos, c, jump)) >=
                 bit_count(pawn_attackers(pos, them, jump)))
-                covered |= pawn_attacks_from(c, jump);
+                covered |= pawn_attacks(c, jump);
         }
     }
 
@@ -303,7 +292,7 @@ int pawn_race(const Position& pos, const PawnHashEntry& entry) {
 
 // Colour c's share of the passed-pawn terms, positive is good for c.
 static int passer_terms_of(const Position& pos, const PawnHashEntry& entry, int c, int phase) {
-    const int up = c == WHITE_SIDE ? 8 : -8;
+    const int up = pawn_step(c);
     const int king = pos.king_square[c];
     int score = 0;
     for (Bitboard b = entry.passed_pawns[c]; b;) {

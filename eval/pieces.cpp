@@ -60,20 +60,12 @@ static int mirror_of(int c) {
     return c == WHITE_SIDE ? 0 : 56;
 }
 
-static int relative_rank(int c, int s) {
-    return c == WHITE_SIDE ? rank_of(s) : 7 - rank_of(s);
-}
-
 static int abs_diff(int a, int b) {
     return a > b ? a - b : b - a;
 }
 
 static bool has_pawn(const Position& pos, int c, int s) {
     return (pos.pawns[c] & square_bit[s]) != 0;
-}
-
-static Bitboard file_ahead(int c, int s) {
-    return file_mask[s] & (c == WHITE_SIDE ? passed_mask_white[s] : passed_mask_black[s]);
 }
 
 // Own pawns defending s, or 0 when an enemy pawn can still come to attack it.

@@ -505,10 +505,8 @@ TEST_F(Evaluation, KingShelter) {
 // Board mirrored top to bottom with the colours exchanged: Black plays White's game.
 void flip_position(const Position& from, Position& to) {
     int board[64];
-    for (int s = 0; s < 64; s++) {
-        int code = from.board[s ^ 56];
-        board[s] = code ? code ^ (WHITE | BLACK) : 0;
-    }
+    for (int s = 0; s < 64; s++)
+        board[s] = colour_flipped(from.board[s ^ 56]);
     int castling = current_castling(from);
     int flipped_castling = ((castling & 3) << 2) | ((castling >> 2) & 3);
     int ep = current_ep(from);

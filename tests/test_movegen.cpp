@@ -257,9 +257,8 @@ std::string mirrored_fen(const std::string& fen) {
 }
 
 Move mirrored_move(Move m) {
-    auto other_colour = [](int code) { return code ? code ^ (WHITE | BLACK) : 0; };
-    return make_move_word(move_from(m) ^ 56, move_to(m) ^ 56, other_colour(move_piece(m)),
-                          other_colour(move_captured(m)), move_promotion(m));
+    return make_move_word(move_from(m) ^ 56, move_to(m) ^ 56, colour_flipped(move_piece(m)),
+                          colour_flipped(move_captured(m)), move_promotion(m));
 }
 
 std::vector<Move> mirrored_set(const Move* list, int n) {

@@ -106,10 +106,8 @@ TEST_F(TablebaseTest, ColourSwappedMaterialUsesTheMirroredTable) {
     for (int i = 0; i < 200; i++) {
         random_position(pos(), dice, {"KKQ", "", "q"}, i & 1);
         int board[64];
-        for (int s = 0; s < 64; s++) {
-            int code = pos().board[s ^ 56];
-            board[s] = code ? (code ^ (WHITE | BLACK)) : 0;
-        }
+        for (int s = 0; s < 64; s++)
+            board[s] = colour_flipped(pos().board[s ^ 56]);
         int swapped_score = 0, score = 0;
         ASSERT_TRUE(probe_tablebase(pos(), score));
         Position mirror;

@@ -200,6 +200,38 @@ TEST_F(BoardTables, PawnMasks) {
     EXPECT_EQ(front_adjacent_black[E2], 0u);
 }
 
+// The colour helpers every layer uses: Black's answer on a square is White's on the mirrored
+// square, mirrored back, and White's is worked out on the plain board.
+TEST_F(BoardTables, ColourHelpersMirrorBetweenTheColours) {
+    auto mirrored = [](Bitboard b) { return Bitboard(__builtin_bswap64(b)); };
+    for (int s = 0; s < 64; s++) {
+        const int f = file_of(s), r = rank_of(s);
+        Bitboard attacks = 0, ahead = 0;
+        for (int df : {-1, 1})
+            if (r < 7 && f + df >= 0 && f + df < 8)
+                attacks |= square_bit[make_square(f + df, r + 1)];
+        for (int up = r + 1; up < 8; up++)
+            ahead |= square_bit[make_square(f, up)];
+        ASSERT_EQ(relative_rank(WHITE_SIDE, s), r) << s;
+        ASSERT_EQ(relative_rank(BLACK_SIDE, s), rank_of(s ^ 56)) << s;
+        ASSERT_EQ(pawn_attacks(WHITE_SIDE, s), attacks) << s;
+        ASSERT_EQ(pawn_attacks(BLACK_SIDE, s ^ 56), mirrored(attacks)) << s;
+        ASSERT_EQ(file_ahead(WHITE_SIDE, s), ahead) << s;
+        ASSERT_EQ(file_ahead(BLACK_SIDE, s ^ 56), mirrored(ahead)) << s;
+        for (int c : {WHITE_SIDE, BLACK_SIDE}) {
+            if (relative_rank(c, s) < 7) {
+                ASSERT_EQ(relative_rank(c, s + pawn_step(c)), relative_rank(c, s) + 1) << s;
+            }
+        }
+    }
+    for (int type = PAWN; type <= KING; type++) {
+        EXPECT_EQ(colour_flipped(WHITE | type), BLACK | type);
+        EXPECT_EQ(colour_flipped(BLACK | type), WHITE | type);
+        EXPECT_EQ(colour_flipped(colour_flag(BLACK_SIDE) | type), colour_flag(WHITE_SIDE) | type);
+    }
+    EXPECT_EQ(colour_flipped(0), 0);
+}
+
 TEST_F(BoardTables, PawnRaces) {
     // e2 needs five moves; a1 is seven king steps from e8, a3 only five.
     EXPECT_TRUE(pawn_race_white[E2] & square_bit[A1]);
