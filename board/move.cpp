@@ -38,31 +38,35 @@ static inline void toggle_rotated(Position& pos, int a, int b) {
     pos.occupied_h1a8 ^= h1a8_bit[a] | h1a8_bit[b];
 }
 
+// Where each kind but the king is kept, by piece type (PAWN to QUEEN): its bitboard, the count
+// it adds to (knights, bishops, or major units: 1 a rook, 2 a queen) and its piece units.
+struct KindFields {
+    Bitboard (Position::*board)[2];
+    int32_t (Position::*count)[2];
+    int8_t count_weight;
+    int8_t units;
+};
+static constexpr KindFields kind_fields[KING] = {
+    {nullptr, nullptr, 0, 0},
+    {&Position::pawns, nullptr, 0, 0},
+    {&Position::knights, &Position::knight_count, 1, 3},
+    {&Position::bishops, &Position::bishop_count, 1, 3},
+    {&Position::rooks, &Position::major_units, 1, 5},
+    {&Position::queens, &Position::major_units, 2, 10},
+};
+
+// Colour's bitboard of a pawn, knight, bishop, rook or queen.
+static inline Bitboard& kind_board(Position& pos, int type, int colour) {
+    return (pos.*kind_fields[type].board)[colour];
+}
+
 // A knight, bishop, rook or queen of a side arriving on (sign +1) or leaving (sign -1) the square
 // of bit: its bitboard and the side's counts.
 static inline void toggle_piece(Position& pos, int type, int colour, Bitboard bit, int sign) {
-    switch (type) {
-    case KNIGHT:
-        pos.knights[colour] ^= bit;
-        pos.knight_count[colour] += sign;
-        pos.piece_units[colour] += 3 * sign;
-        break;
-    case BISHOP:
-        pos.bishops[colour] ^= bit;
-        pos.bishop_count[colour] += sign;
-        pos.piece_units[colour] += 3 * sign;
-        break;
-    case ROOK:
-        pos.rooks[colour] ^= bit;
-        pos.major_units[colour] += sign;
-        pos.piece_units[colour] += 5 * sign;
-        break;
-    default:
-        pos.queens[colour] ^= bit;
-        pos.major_units[colour] += 2 * sign;
-        pos.piece_units[colour] += 10 * sign;
-        break;
-    }
+    const KindFields& kind = kind_fields[type];
+    (pos.*kind.board)[colour] ^= bit;
+    (pos.*kind.count)[colour] += kind.count_weight * sign;
+    pos.piece_units[colour] += kind.units * sign;
 }
 
 // The rook's journey of a castling move, by the king's destination.
@@ -194,36 +198,25 @@ template <int Us> static inline void make_move_of(Position& pos, Move m) {
         const uint64_t* row = key_row(piece);
         const uint64_t change = row[from] ^ row[to];
         key_change ^= change;
-        switch (piece_type(piece)) {
-        case PAWN:
-            pos.pawns[Us] ^= from_to;
-            pawn_key_change ^= change;
-            irreversible = true;
-            // The en-passant square is kept only when an enemy pawn could use it.
-            if ((to ^ from) == 16 && (pos.pawns[Them] & rank_neighbours[to])) {
-                new_ep = (from + to) / 2;
-                key_change ^= ep_key[new_ep];
-            }
-            break;
-        case KNIGHT:
-            pos.knights[Us] ^= from_to;
-            break;
-        case BISHOP:
-            pos.bishops[Us] ^= from_to;
-            break;
-        case ROOK:
-            pos.rooks[Us] ^= from_to;
-            rights_lost |= rook_corner.right[Us][from];
-            break;
-        case QUEEN:
-            pos.queens[Us] ^= from_to;
-            break;
-        default:
+        const int type = piece_type(piece);
+        if (type == KING) {
             pos.king_square[Us] = to;
             rights_lost |= king_rights[Us];
             if (is_castle(m))
                 key_change ^= move_castling_rook<Us>(pos, to, true);
-            break;
+        } else {
+            kind_board(pos, type, Us) ^= from_to;
+            if (type == PAWN) {
+                pawn_key_change ^= change;
+                irreversible = true;
+                // The en-passant square is kept only when an enemy pawn could use it.
+                if ((to ^ from) == 16 && (pos.pawns[Them] & rank_neighbours[to])) {
+                    new_ep = (from + to) / 2;
+                    key_change ^= ep_key[new_ep];
+                }
+            } else if (type == ROOK) {
+                rights_lost |= rook_corner.right[Us][from];
+            }
         }
     }
 
@@ -307,27 +300,13 @@ template <int Us> static inline void unmake_move_of(Position& pos, Move m) {
     if (move_promotion(m)) {
         unpromote<Us>(pos, m);
     } else {
-        switch (piece_type(piece)) {
-        case PAWN:
-            pos.pawns[Us] ^= from_to;
-            break;
-        case KNIGHT:
-            pos.knights[Us] ^= from_to;
-            break;
-        case BISHOP:
-            pos.bishops[Us] ^= from_to;
-            break;
-        case ROOK:
-            pos.rooks[Us] ^= from_to;
-            break;
-        case QUEEN:
-            pos.queens[Us] ^= from_to;
-            break;
-        default:
+        const int type = piece_type(piece);
+        if (type == KING) {
             pos.king_square[Us] = from;
             if (is_castle(m))
                 move_castling_rook<Us>(pos, to, false);
-            break;
+        } else {
+            kind_board(pos, type, Us) ^= from_to;
         }
     }
 
