@@ -272,8 +272,8 @@ def elo_text(score, games, wins, draws):
     """The Elo difference the score stands for, with the error of its 95 % interval.
 
     The error comes from the spread of the game results (wins, draws, losses) around the mean
-    score, carried through the logistic curve; a score of none or all of the points has no finite
-    difference and is given as a bound."""
+    score, carried through the logistic curve. Where the interval reaches a score of none or all
+    of the points, only its other end is a finite difference, and that bound is given instead."""
     if games == 0:
         return "no games"
     mean = score / games
@@ -288,7 +288,11 @@ def elo_text(score, games, wins, draws):
         # The same bound as a score half a game away from the end.
         edge = 0.5 / games
         return "Elo %s %.0f" % ("<" if mean <= 0 else ">", elo(edge if mean <= 0 else 1 - edge))
-    low, high = max(mean - margin, 1e-6), min(mean + margin, 1 - 1e-6)
+    low, high = mean - margin, mean + margin
+    if high >= 1:
+        return "Elo %+.0f, at least %+.0f" % (elo(mean), elo(low))
+    if low <= 0:
+        return "Elo %+.0f, at most %+.0f" % (elo(mean), elo(high))
     return "Elo %+.0f +- %.0f" % (elo(mean), (elo(high) - elo(low)) / 2)
 
 
