@@ -2,8 +2,7 @@
 //
 // Process-wide state, bottom to top, and who writes it (everything else is passed as a record):
 //   options, driver (here)        the driver: command line, configuration, protocol commands;
-//                                 set_level writes options.max_depth, the root search
-//                                 driver.ponder_blocked. Every layer reads them.
+//                                 set_level writes options.max_depth. Every layer reads them.
 //   log and output (core/output)  open_log and close_log, from start-up and "quit".
 //   material_value (board/position.h)  set_level; make_move reads it into the material sums.
 //   piece_key, ep_key, side_key (board/position.h)  init_hash_keys once; the random generator's
@@ -14,7 +13,9 @@
 //                                 margin); set_level (the king safety weight).
 //   pawn_cache (eval/pawns.h)     allocate_pawn_cache at start-up and on a new hash size;
 //                                 evaluate fills it.
-//   search (search/search.h)      the search, and the driver for the limits and clocks.
+//   search (search/search.h)      the search; the driver only through request_stop and
+//                                 request_interrupt. A search takes its limits as a record and
+//                                 hands back its result.
 //   search_host (search/search.h) main, once, before anything searches.
 //   hash_table, hash_split (search/hash.h)  resize_hash and split_hash_memory at start-up and on
 //                                 a new hash size; the search fills the table.
@@ -23,6 +24,9 @@
 //   playing_level (search/timing.h)  set_level.
 //   book (book/book.h)            open_book and close_book; the book's reads keep its cache.
 //   config_keys (driver/config.h) the configuration file and the options that set its keys.
+//   game_clock, ponder_memory (driver/play.h)  the protocol commands, play_move and ponder: the
+//                                 clocks and limits kept between searches, the expected reply,
+//                                 the ponder result and the last score.
 // The test-suite runner and the book builder search or replay on engine records of their own;
 // what such a record needs apart from the game's (test_suite_mode, its solution check) is held in
 // the record.
@@ -82,7 +86,7 @@ struct DriverState {
     int force_mode;
     int pondering;
     int ponder_hit;
-    int ponder_blocked; // the root search sets it too, on a tablebase win at the root
+    int ponder_blocked;
     int has_pending_line;
     LineBuffer pending_line; // the line the interpreter carries out next
     int draw_offer_received;

@@ -78,12 +78,11 @@ static void take_search_turn(Engine& engine) {
         print_diagram_and_log(engine);
     age_move_ordering(engine);
     if (driver.analyse_mode) {
-        search.time_allotted = UNLIMITED_TIME;
         // With multipv above 1 the multi-line analysis runs here instead; a board that has no
         // move to analyse takes the ordinary way, which reports it.
         if (options.multipv > 1 && !position_problem(engine.pos) &&
             count_legal_moves(engine.pos) > 0)
-            analyse_multipv(engine, options.multipv);
+            search_for_game(engine, game_limits(engine), options.multipv);
         else
             play_move(engine);
         driver.pondering = 0;

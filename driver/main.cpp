@@ -15,6 +15,7 @@
 #include "driver/config.h"
 #include "driver/loop.h"
 #include "driver/options.h"
+#include "driver/play.h"
 #include "driver/poll.h"
 #include "driver/termination.h"
 #include "eval/eval.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     allocate_pawn_cache(size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
 
     new_game(*engine);
-    search.engine_clock = 30000;
+    game_clock.engine_clock = 30000;
 
     // A FEN the reader refuses, or a board no search could start from, is reported by the reader
     // and leaves the start position.
@@ -140,7 +141,6 @@ int main(int argc, char** argv) {
     if (options.book_enabled)
         open_book(options.book_file_name, options.book_enabled);
 
-    search.node_count = 0;
     install_termination_handler();
     main_loop(*engine);
     close_log();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/attacks.h"
 #include "board/fen.h"
@@ -12,6 +13,7 @@
 #include "driver/options.h"
 #include "driver/uci.h"
 #include "search/hash.h"
+#include "search/multipv.h"
 #include "search/ordering.h"
 #include "search/root.h"
 #include "search/timing.h"
@@ -36,6 +38,42 @@ static Move first_legal_move(Position& pos);
 static void print_winboard_move(Move m);
 static void expect_reply(Engine& engine, Move m);
 static Move table_move(Engine& engine);
+
+GameClock game_clock;
+PonderMemory ponder_memory;
+
+SearchLimits game_limits(const Engine& engine) {
+    const GameClock& clock = game_clock;
+    SearchLimits limits;
+    memset(&limits, 0, sizeof limits);
+    // The engine's clock is the side to move's: the engine searches for the side on move.
+    const int side = engine.pos.side_to_move;
+    limits.time[side] = clock.engine_clock;
+    limits.time[side ^ 1] = clock.opponent_clock;
+    limits.inc[WHITE_SIDE] = clock.increment[WHITE_SIDE];
+    limits.inc[BLACK_SIDE] = clock.increment[BLACK_SIDE];
+    limits.moves_to_go = clock.moves_to_go;
+    limits.move_time = clock.fixed_move_time;
+    limits.time_allotted = limits.time_max = UNLIMITED_TIME;
+    limits.depth = options.max_depth;
+    limits.nodes = clock.node_limit;
+    limits.infinite = driver.analyse_mode != 0;
+    limits.ponder = driver.pondering != 0;
+    limits.previous_score = ponder_memory.previous_score;
+    memcpy(limits.searchmoves, clock.searchmoves, sizeof limits.searchmoves);
+    return limits;
+}
+
+SearchResult search_for_game(Engine& engine, const SearchLimits& limits, int lines) {
+    // This search replaces whatever move an earlier ponder search left for its position.
+    ponder_memory.ponder_key = 0;
+    const SearchResult result =
+        lines > 1 ? analyse_multipv(engine, limits, lines) : think(engine, limits);
+    ponder_memory.ponder_move = result.ponder_move;
+    if (result.tablebase_win)
+        driver.ponder_blocked = 1;
+    return result;
+}
 
 // The opponent's move the engine expects, kept as text with the key of the position it is
 // expected in: during a ponder search the board stands deep in the search tree, where neither
@@ -103,11 +141,12 @@ static bool last_iteration_failed_low(const Engine& engine) {
 // The ponder search on the predicted move may stand for this move's search when the opponent
 // played the prediction late enough and the search was not in trouble. The mark of a hit outlives
 // the move it was for (force, undo, setboard), so the result must also answer this very position.
-bool ponder_result_is_usable(const Engine& engine) {
-    return driver.ponder_hit && search.ponder_key == current_key(engine.pos) &&
-           options.ponder_enabled && search.fixed_move_time == 0 &&
-           search.time_allotted / 2 <= search.ponder_elapsed &&
-           search.ponder_score + 5 > search.previous_score && !last_iteration_failed_low(engine);
+bool ponder_result_is_usable(const Engine& engine, const SearchLimits& limits) {
+    const PonderMemory& memory = ponder_memory;
+    return driver.ponder_hit && memory.ponder_key == current_key(engine.pos) &&
+           options.ponder_enabled && game_clock.fixed_move_time == 0 &&
+           limits.time_allotted / 2 <= memory.ponder_elapsed &&
+           memory.ponder_score + 5 > memory.previous_score && !last_iteration_failed_low(engine);
 }
 
 static void count_resign_and_draw(Engine& engine) {
@@ -116,7 +155,7 @@ static void count_resign_and_draw(Engine& engine) {
         engine.resign_count++;
         // Only "otim" sets the opponent's clock, so without it the engine plays on.
         if (engine.resign_count >= RESIGN_SEARCHES &&
-            search.opponent_clock > RESIGN_MIN_OPPONENT_CLOCK) {
+            game_clock.opponent_clock > RESIGN_MIN_OPPONENT_CLOCK) {
             print_always(engine.pos.side_to_move == WHITE_SIDE ? "0-1 {White resigns}\n"
                                                                : "1-0 {Black resigns}\n");
             driver.ponder_blocked = 1;
@@ -129,7 +168,7 @@ static void count_resign_and_draw(Engine& engine) {
         engine.draw_count++;
     else
         engine.draw_count = 0;
-    search.previous_score = score;
+    ponder_memory.previous_score = score;
 }
 
 void play_move(Engine& engine) {
@@ -162,31 +201,32 @@ void play_move(Engine& engine) {
             engine.stack.pv_table[0][0] = m;
             engine.stack.pv_length[0] = 1;
             engine.root_score = 0;
-            search.ponder_move = 0;
+            ponder_memory.ponder_move = 0;
             driver.ponder_blocked = 1;
             return;
         }
         engine.book_misses++;
     }
-    if (search.untimed && !driver.analyse_mode) {
+    SearchLimits limits = game_limits(engine);
+    if (game_clock.untimed && !driver.analyse_mode) {
         // A depth, node or mate limit without a clock: only that limit (or "stop") ends it.
-        search.time_allotted = search.time_max = UNLIMITED_TIME;
         print_and_log("Time allocated: none\n");
     } else if (!driver.analyse_mode) {
-        allot_time(engine);
+        allot_time(engine, limits);
     }
 
-    if (ponder_result_is_usable(engine)) {
+    PonderMemory& memory = ponder_memory;
+    if (ponder_result_is_usable(engine, limits)) {
         char score[SHORT_TEXT_SIZE];
         print_and_log("Using ponder move: %s score %s\n", move_to_san(pos, engine.best_move),
-                      score_text(score, search.ponder_score));
-        search.ponder_move = search.next_ponder_move;
-        search.previous_score = search.ponder_score;
+                      score_text(score, memory.ponder_score));
+        memory.ponder_move = memory.next_ponder_move;
+        memory.previous_score = memory.ponder_score;
         return;
     }
 
     advance_hash_age();
-    think(engine);
+    search_for_game(engine, limits, 1);
     // A search stopped before its first root move was done leaves no move; the first legal
     // move stands in, so the engine never plays or reports an empty move.
     if (engine.best_move == 0)
@@ -256,7 +296,8 @@ void report_move(Engine& engine) {
     if (driver.protocol != PROTOCOL_UCI) {
         play_game_move(engine, m);
         // A line cut short by the table leaves no reply; the table itself may know one.
-        expect_reply(engine, search.ponder_move ? search.ponder_move : table_move(engine));
+        const Move reply = ponder_memory.ponder_move;
+        expect_reply(engine, reply ? reply : table_move(engine));
         // A mate given with the hundredth reversible half-move wins: the mate comes first.
         if (current_fifty(pos) >= 100 &&
             (!in_check(pos, pos.side_to_move) || !announce_mate_or_stalemate(engine))) {
@@ -286,23 +327,23 @@ void ponder(Engine& engine) {
         return;
     }
     advance_hash_age();
-    search.stop_search = 0;
-    search.time_allotted = UNLIMITED_TIME;
+    clear_stop_request();
     driver.pondering = 1;
-    search.next_ponder_move = 0;
-    search.ponder_key = 0;
+    PonderMemory& memory = ponder_memory;
+    memory.next_ponder_move = 0;
+    memory.ponder_key = 0;
 
-    if (search.ponder_move == 0) {
-        search.ponder_move = table_move(engine);
-        if (search.ponder_move != 0)
+    if (memory.ponder_move == 0) {
+        memory.ponder_move = table_move(engine);
+        if (memory.ponder_move != 0)
             print_and_log("Got ponder move from hash table\n");
     }
-    const Move predicted = search.ponder_move;
+    const Move predicted = memory.ponder_move;
     // The predicted move goes on the board's stacks above the game, with the search behind it.
     make_room_for_game_move(pos, *engine.history);
     if (predicted == 0 || !is_legal_move(engine, predicted)) {
         print_and_log("Pondering...\n");
-        think(engine);
+        search_for_game(engine, game_limits(engine), 1);
     } else {
         expect_reply(engine, predicted);
         if (options.post_thinking)
@@ -311,18 +352,18 @@ void ponder(Engine& engine) {
         make_move(pos, predicted);
         if (count_legal_moves(pos) != 0) {
             expected_reply.being_pondered = 1;
-            think(engine);
+            search_for_game(engine, game_limits(engine), 1);
             expected_reply.being_pondered = 0;
             // The key names the position whose answer best_move now holds; the next search of
             // any kind forgets it.
-            search.ponder_key = current_key(pos);
+            memory.ponder_key = current_key(pos);
         }
         unmake_move(pos, predicted);
-        search.next_ponder_move = search.ponder_move;
-        search.ponder_move = predicted;
+        memory.next_ponder_move = memory.ponder_move;
+        memory.ponder_move = predicted;
     }
-    search.ponder_score = engine.root_score;
-    search.ponder_elapsed = elapsed();
+    memory.ponder_score = engine.root_score;
+    memory.ponder_elapsed = elapsed();
     driver.pondering = 0;
     driver.ponder_blocked = 1;
 }

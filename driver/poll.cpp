@@ -33,17 +33,17 @@ bool input_is_waiting() {
 }
 
 int poll_input(Engine& engine) {
-    if (search.stop_search)
+    if (stop_requested())
         return 0;
     // The engine is to end: the search stops, and the main loop reads what waits.
     if (termination_requested) {
-        search.stop_search = 1;
+        request_stop();
         return 0;
     }
     // A line read earlier still waits for the interpreter: a search started meanwhile stops at
     // once, and no later line may take its place.
     if (driver.has_pending_line) {
-        search.stop_search = 1;
+        request_stop();
         return 0;
     }
     if (!input_is_waiting())
@@ -59,7 +59,7 @@ int poll_input(Engine& engine) {
         // last command, whose search still runs to its end.
         if (feof(stdin) &&
             (driver.pondering || driver.analyse_mode || driver.protocol != PROTOCOL_CONSOLE))
-            search.stop_search = 1;
+            request_stop();
         return 0;
     }
     return handle_line_while_busy(engine, poll_line.text);
@@ -130,6 +130,6 @@ int handle_line_while_busy(Engine& engine, char* line) {
     }
     copy_line(driver.pending_line, line);
     driver.has_pending_line = 1;
-    search.stop_search = 1;
+    request_stop();
     return 1;
 }

@@ -19,7 +19,7 @@ static sigset_t mask_before_hold;
 // Only flags: the search looks at the input at its next node, and the main loop does the rest.
 static void on_termination(int) {
     termination_requested = 1;
-    search.interrupt_requested = 1;
+    request_interrupt();
 }
 
 static void terminating_signals(sigset_t& set) {

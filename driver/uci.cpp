@@ -14,6 +14,7 @@
 #include "driver/loop.h"
 #include "driver/numbers.h"
 #include "driver/options.h"
+#include "driver/play.h"
 #include "driver/winboard.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -27,7 +28,6 @@
 constexpr uint32_t INFINITE_CLOCK = 300000000;
 // A "startpos" line this many moves shorter than the last one starts a new game.
 constexpr int NEW_GAME_MOVE_GAP = 5;
-constexpr int MAX_SEARCHMOVES = 255;
 // A "go movetime" shorter than a centisecond gets the shortest fixed time instead of none.
 constexpr uint32_t SHORTEST_MOVE_TIME = 1;
 
@@ -146,7 +146,7 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
 static void start_new_uci_game(Engine& engine) {
     print_and_log("UCI New game\n");
     engine.history->draw_score = playing_level.draw_score;
-    search.previous_score = 0;
+    ponder_memory.previous_score = 0;
 }
 
 void uci_newgame(Engine& engine, const CommandWords&, const char*) {
@@ -264,12 +264,13 @@ void uci_go(Engine& engine, const CommandWords& words, const char*) {
     bool clock_given = false, limit_given = false;
     driver.analyse_mode = 0;
     options.max_depth = level_table[playing_level.level - 1].depth * ONE_PLY;
-    search.node_limit = 0;
-    search.moves_to_go = 0;
-    search.fixed_move_time = 0;
-    search.increment[WHITE_SIDE] = 0;
-    search.increment[BLACK_SIDE] = 0;
-    engine.searchmoves[0] = 0;
+    GameClock& clock = game_clock;
+    clock.node_limit = 0;
+    clock.moves_to_go = 0;
+    clock.fixed_move_time = 0;
+    clock.increment[WHITE_SIDE] = 0;
+    clock.increment[BLACK_SIDE] = 0;
+    clock.searchmoves[0] = 0;
     driver.search_requested = 1;
     for (int i = 1; i < count; i++) {
         const char* w = words.word[i];
@@ -278,12 +279,12 @@ void uci_go(Engine& engine, const CommandWords& words, const char*) {
             int n = 0;
             while (i + 1 < count && n < MAX_SEARCHMOVES) {
                 Move m = read_move(engine.pos, words.word[++i]);
-                engine.searchmoves[n] = m;
+                clock.searchmoves[n] = m;
                 if (m == 0)
                     break;
                 n++;
             }
-            engine.searchmoves[n] = 0;
+            clock.searchmoves[n] = 0;
             i = count;
         } else if (!strcmp(w, "ponder")) {
             driver.pondering = 1;
@@ -293,22 +294,22 @@ void uci_go(Engine& engine, const CommandWords& words, const char*) {
             driver.search_requested = 0;
         } else if (!strcmp(w, "wtime")) {
             if (side == WHITE_SIDE)
-                search.engine_clock = centiseconds_of(value);
+                clock.engine_clock = centiseconds_of(value);
             clock_given = true;
             i++;
         } else if (!strcmp(w, "btime")) {
             if (side == BLACK_SIDE)
-                search.engine_clock = centiseconds_of(value);
+                clock.engine_clock = centiseconds_of(value);
             clock_given = true;
             i++;
         } else if (!strcmp(w, "winc")) {
-            search.increment[WHITE_SIDE] = increment_of(value);
+            clock.increment[WHITE_SIDE] = increment_of(value);
             i++;
         } else if (!strcmp(w, "binc")) {
-            search.increment[BLACK_SIDE] = increment_of(value);
+            clock.increment[BLACK_SIDE] = increment_of(value);
             i++;
         } else if (!strcmp(w, "movestogo")) {
-            search.moves_to_go = int_in_range(value, 0, INT_MAX);
+            clock.moves_to_go = int_in_range(value, 0, INT_MAX);
             i++;
         } else if (!strcmp(w, "depth")) {
             limit_depth(depth_from_plies_text(value));
@@ -316,7 +317,7 @@ void uci_go(Engine& engine, const CommandWords& words, const char*) {
             i++;
         } else if (!strcmp(w, "nodes")) {
             // Looked at where the search polls its input, so it may run a poll interval over.
-            search.node_limit = node_count_of(value);
+            clock.node_limit = node_count_of(value);
             limit_given = true;
             i++;
         } else if (!strcmp(w, "mate")) {
@@ -326,23 +327,20 @@ void uci_go(Engine& engine, const CommandWords& words, const char*) {
             limit_given = true;
             i++;
         } else if (!strcmp(w, "movetime")) {
-            search.fixed_move_time = centiseconds_of(value);
-            if (search.fixed_move_time < SHORTEST_MOVE_TIME)
-                search.fixed_move_time = SHORTEST_MOVE_TIME;
+            clock.fixed_move_time = centiseconds_of(value);
+            if (clock.fixed_move_time < SHORTEST_MOVE_TIME)
+                clock.fixed_move_time = SHORTEST_MOVE_TIME;
             clock_given = true;
             i++;
         } else if (!strcmp(w, "infinite")) {
             driver.analyse_mode = 1;
-            search.engine_clock = INFINITE_CLOCK;
+            clock.engine_clock = INFINITE_CLOCK;
             driver.search_requested = 1;
         } else {
             print_and_log("FIXME undefined command\n");
         }
     }
-    search.untimed = limit_given && !clock_given;
-    // The node limit is looked at where the search polls; the first poll comes soon enough.
-    if (search.node_limit != 0)
-        search.poll_countdown = poll_gap_before(search.node_limit);
+    clock.untimed = limit_given && !clock_given;
 }
 
 bool uci_search_is_due() {
@@ -389,8 +387,9 @@ void uci_send_best_move(Engine& engine) {
         printf("bestmove 0000\n");
     } else {
         printf("bestmove %s", move_text(engine.best_move, true));
-        if (search.ponder_move != 0 && !driver.analyse_mode)
-            printf(" ponder %s", move_text(search.ponder_move, true));
+        const Move reply = ponder_memory.ponder_move;
+        if (reply != 0 && !driver.analyse_mode)
+            printf(" ponder %s", move_text(reply, true));
         printf("\n");
     }
     fflush(stdout);

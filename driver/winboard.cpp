@@ -91,7 +91,7 @@ void move_command(Engine& engine, const CommandWords& words, const char*) {
     driver.ponder_hit = 0;
     const Move m = read_move(pos, text);
     if (accept_move(engine, m) && play_game_move(engine, m)) {
-        if (m == search.ponder_move) {
+        if (m == ponder_memory.ponder_move) {
             print_and_log("Predicted move!!\n");
             driver.ponder_hit = 1;
         }
@@ -124,10 +124,10 @@ bool typed_move_command(Engine& engine, const CommandWords& words, const char* l
 void clear_search_memory(Engine& engine) {
     clear_hash();
     clear_move_ordering(engine);
-    search.previous_score = 0;
-    search.ponder_score = 0;
-    search.ponder_move = 0;
-    search.ponder_key = 0;
+    ponder_memory.previous_score = 0;
+    ponder_memory.ponder_score = 0;
+    ponder_memory.ponder_move = 0;
+    ponder_memory.ponder_key = 0;
     driver.ponder_hit = 0;
 }
 
@@ -166,7 +166,7 @@ void hint_command(Engine& engine, const CommandWords&, const char*) {
 
 // The interrupt only makes the next search node look at the clock and the input.
 static void on_interrupt(int) {
-    search.interrupt_requested = 1;
+    request_interrupt();
 }
 
 void xboard_command(Engine&, const CommandWords&, const char*) {
@@ -291,7 +291,7 @@ void level_command(Engine&, const CommandWords& words, const char*) {
     options.control_moves = moves;
     options.control_seconds =
         int(std::clamp(minutes * 60 + extra, (long long)INT_MIN, (long long)INT_MAX));
-    search.increment[WHITE_SIDE] = search.increment[BLACK_SIDE] = increment;
+    game_clock.increment[WHITE_SIDE] = game_clock.increment[BLACK_SIDE] = increment;
 }
 
 void force_command(Engine&, const CommandWords&, const char*) {
@@ -321,7 +321,7 @@ void new_command(Engine& engine, const CommandWords&, const char*) {
     new_game(engine);
     driver.search_requested = 0;
     driver.force_mode = 0;
-    search.engine_clock = NEW_GAME_CLOCK;
+    game_clock.engine_clock = NEW_GAME_CLOCK;
     driver.ponder_blocked = 1;
     touch_search_tables();
 }
@@ -438,11 +438,11 @@ void nopost_command(Engine&, const CommandWords&, const char*) {
 }
 
 void time_command(Engine&, const CommandWords& words, const char*) {
-    search.engine_clock = clock_value(words.word[1]);
+    game_clock.engine_clock = clock_value(words.word[1]);
 }
 
 void otim_command(Engine&, const CommandWords& words, const char*) {
-    search.opponent_clock = clock_value(words.word[1]);
+    game_clock.opponent_clock = clock_value(words.word[1]);
 }
 
 // "sd 0" puts the 64-ply limit back.
@@ -455,7 +455,7 @@ void st_command(Engine&, const CommandWords& words, const char*) {
     // A time past what the centisecond count holds is as good as no end.
     constexpr long long LONGEST_SECONDS = UINT32_MAX / 100;
     const long long seconds = number_in_range(words.word[1], 0, LONGEST_SECONDS + 1);
-    search.fixed_move_time = seconds > LONGEST_SECONDS ? UINT32_MAX : uint32_t(seconds * 100);
+    game_clock.fixed_move_time = seconds > LONGEST_SECONDS ? UINT32_MAX : uint32_t(seconds * 100);
 }
 
 void edit_command(Engine& engine, const CommandWords&, const char*) {
@@ -475,9 +475,9 @@ static uint32_t clock_before_analysis;
 
 void analyze_command(Engine&, const CommandWords&, const char*) {
     if (!driver.analyse_mode)
-        clock_before_analysis = search.engine_clock;
+        clock_before_analysis = game_clock.engine_clock;
     driver.analyse_mode = 1;
-    search.engine_clock = ANALYSIS_CLOCK;
+    game_clock.engine_clock = ANALYSIS_CLOCK;
     driver.search_requested = 1;
     options.post_thinking = 1;
     driver.force_mode = 0;
@@ -496,15 +496,16 @@ void best_command(Engine& engine, const CommandWords& words, const char*) {
     }
     const int count = int_in_range(words.word[1], 1, MAX_ROOT_MOVES);
     // Outside analysis the clock check holds the analysis to a move's budget at the clocks.
+    SearchLimits limits = game_limits(engine);
     if (!driver.analyse_mode)
-        allot_time(engine);
+        allot_time(engine, limits);
     if (count > 1) {
-        analyse_multipv(engine, count);
+        search_for_game(engine, limits, count);
         return;
     }
     const int lines = options.multipv;
     options.multipv = 1;
-    think(engine);
+    search_for_game(engine, limits, 1);
     options.multipv = lines;
 }
 
@@ -560,8 +561,8 @@ void result_command(Engine& engine, const CommandWords& words, const char*) {
 // set meanwhile ("time", "new") is the game's own and stays.
 void exit_command(Engine&, const CommandWords&, const char*) {
     driver.search_requested = 0;
-    if (driver.analyse_mode && search.engine_clock == ANALYSIS_CLOCK)
-        search.engine_clock = clock_before_analysis;
+    if (driver.analyse_mode && game_clock.engine_clock == ANALYSIS_CLOCK)
+        game_clock.engine_clock = clock_before_analysis;
     driver.analyse_mode = 0;
 }
 

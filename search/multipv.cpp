@@ -49,14 +49,14 @@ static void take_line_pv(Engine& engine, AnalysisLine& line, Move m) {
     line.line_length = length;
 }
 
-void analyse_multipv(Engine& engine, int k) {
+SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k) {
     Position& pos = engine.pos;
     SearchStack& st = engine.stack;
     if (k < 1)
         k = 1;
 
     // The picker of the root reads the check flag that prepare_search sets.
-    prepare_search(engine);
+    prepare_search(engine, limits);
     pos.key_stack[pos.key] = compute_key(pos);
     st.move_stack_start[1] = 0;
     build_root_moves(engine, 0);
@@ -165,4 +165,5 @@ void analyse_multipv(Engine& engine, int k) {
     }
     search.ponder_move = 0;
     show_summary();
+    return search_result(engine);
 }

@@ -11,7 +11,7 @@ constexpr int MAX_MULTIPV = 20;
 // limit, the clock check or stop_search ends it; no early stop rule applies. Leaves the best
 // line's first move alone in pv_table[0] and in best_move, its score in root_score, and prints
 // the summary. A position without legal moves prints the header and the summary only.
-void analyse_multipv(Engine& engine, int k);
+SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k);
 
 // The lines of the last analysis, one per root move, sorted as the analysis left them (the first
 // min(count, k) are the table it showed last); count receives their number.

@@ -27,17 +27,17 @@ static void check_solution(Engine& engine, int iteration_end) {
 static constexpr int ASPIRATION = 35;
 
 static bool stop_rules_apply(const Engine& engine);
-static bool in_searchmoves(const Engine& engine, Move m);
+static bool in_searchmoves(Move m);
 static void move_to_front(Engine& engine, int index);
 static void store_pv_in_hash(Engine& engine);
 
 // The early stop rules are for timed game searches only.
 static bool stop_rules_apply(const Engine& engine) {
-    return !engine.test_suite_mode && !driver.pondering && !driver.analyse_mode;
+    return !engine.test_suite_mode && !driver.pondering && !search.limits.infinite;
 }
 
-static bool in_searchmoves(const Engine& engine, Move m) {
-    for (const Move* s = engine.searchmoves; *s; s++)
+static bool in_searchmoves(Move m) {
+    for (const Move* s = search.limits.searchmoves; *s; s++)
         if (*s == m)
             return true;
     return false;
@@ -76,10 +76,14 @@ int search_root_child(Engine& engine, int depth, int alpha, int beta) {
     return -quiesce(engine, 1, -beta, -alpha);
 }
 
-void prepare_search(Engine& engine) {
+void prepare_search(Engine& engine, const SearchLimits& limits) {
     Position& pos = engine.pos;
     SearchStack& st = engine.stack;
+    search.limits = limits;
     search.node_count = 0;
+    // The node limit is looked at where the search polls; the first poll comes soon enough.
+    if (limits.nodes != 0)
+        search.poll_countdown = poll_gap_before(limits.nodes);
     if (search.node_ceiling != 0)
         search.poll_countdown = poll_gap_before(search.node_ceiling);
     reset_hash_statistics();
@@ -96,8 +100,7 @@ void prepare_search(Engine& engine) {
     st.extension_flags[0] = 0;
     st.ply_in_check[0] = in_check(pos, pos.side_to_move);
     search.ponder_move = 0;
-    // This search replaces whatever move an earlier ponder search left for its position.
-    search.ponder_key = 0;
+    search.tablebase_win = 0;
     search.selective_depth = 0;
     int draw = engine.history->draw_score;
     search.side_draw_score[pos.side_to_move] = draw;
@@ -119,7 +122,7 @@ int root_extension(Move m, int gives_check, int& flags) {
 }
 
 bool iteration_due() {
-    return (search.iteration_depth <= options.max_depth || search.iteration_depth == ONE_PLY) &&
+    return (search.iteration_depth <= search.limits.depth || search.iteration_depth == ONE_PLY) &&
            !search.stop_search;
 }
 
@@ -138,7 +141,7 @@ void build_root_moves(Engine& engine, int depth) {
         make_move(pos, m);
         bool illegal = in_check(pos, side);
         unmake_move(pos, m);
-        if (illegal || (engine.searchmoves[0] && !in_searchmoves(engine, m)))
+        if (illegal || (search.limits.searchmoves[0] && !in_searchmoves(m)))
             continue;
         engine.root_moves[count].move = m;
         engine.root_moves[count].flags = 0;
@@ -167,8 +170,9 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
         search.current_root_index = i;
         RootMove& record = engine.root_moves[i];
         if (!search.extend_time && i > 0 && !engine.test_suite_mode &&
-            elapsed() > search.time_allotted / 2 && alpha + 5 >= search.previous_score &&
-            !search.fixed_move_time && !driver.pondering && !driver.analyse_mode) {
+            elapsed() > search.limits.time_allotted / 2 &&
+            alpha + 5 >= search.limits.previous_score && !search.limits.move_time &&
+            !driver.pondering && !search.limits.infinite) {
             search.stop_search = 1;
             return alpha;
         }
@@ -223,7 +227,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
                     update_pv(engine, ply, m);
                     search.ponder_move = 0;
                     if (s > 0)
-                        driver.ponder_blocked = 1;
+                        search.tablebase_win = 1;
                     if (s >= beta) {
                         show_fail_high(engine, depth, s);
                         move_to_front(engine, i);
@@ -301,7 +305,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
             show_iteration_end(engine, depth, alpha);
     }
     if (depth >= 3 * ONE_PLY && engine.root_move_count == 1 && !driver.pondering &&
-        !driver.analyse_mode)
+        !search.limits.infinite)
         search.stop_search = 1;
     if (alpha > entry_alpha && engine.root_move_count > 0) {
         bool all_resolved = true;
@@ -315,13 +319,22 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
     return alpha;
 }
 
-void think(Engine& engine) {
+SearchResult search_result(const Engine& engine) {
+    SearchResult result;
+    result.best_move = engine.best_move;
+    result.ponder_move = search.ponder_move;
+    result.score = engine.root_score;
+    result.nodes = search.node_count;
+    result.start_time = search.search_start;
+    result.tablebase_win = search.tablebase_win != 0;
+    return result;
+}
+
+SearchResult think(Engine& engine, const SearchLimits& limits) {
     SearchStack& st = engine.stack;
-    if (options.multipv > 1) {
-        analyse_multipv(engine, options.multipv);
-        return;
-    }
-    prepare_search(engine);
+    if (options.multipv > 1)
+        return analyse_multipv(engine, limits, options.multipv);
+    prepare_search(engine, limits);
     print_and_log("\n");
     print_diagram_and_log(engine);
     print_and_log("\n");
@@ -340,7 +353,8 @@ void think(Engine& engine) {
         if (search.iteration_depth > ONE_PLY) {
             alpha = last_score - ASPIRATION;
             beta = last_score + ASPIRATION;
-            if (engine.root_score + 40 < search.previous_score && search.previous_score > -200)
+            const int previous = search.limits.previous_score;
+            if (engine.root_score + 40 < previous && previous > -200)
                 search.extend_time = 1;
         }
         while (!search.stop_search) {
@@ -381,14 +395,14 @@ void think(Engine& engine) {
         // found early through the extensions is played while a shorter one goes unseen, and
         // the distance grows from move to move.
         if (abs(v) > MATE_THRESHOLD && MATE_SCORE - abs(v) <= search.iteration_depth / ONE_PLY &&
-            !driver.analyse_mode)
+            !search.limits.infinite)
             search.stop_search = 1;
         store_pv_in_hash(engine);
 
-        if (!stop_rules_apply(engine) || search.fixed_move_time)
+        if (!stop_rules_apply(engine) || search.limits.move_time)
             continue;
         uint32_t spent = elapsed();
-        uint32_t limit = search.time_allotted;
+        uint32_t limit = search.limits.time_allotted;
         if (search.iteration_depth == 2 * ONE_PLY && engine.root_move_count >= 2 &&
             engine.root_moves[0].score - 100 > engine.root_moves[1].score)
             easy_move = engine.root_moves[0].move;
@@ -399,11 +413,11 @@ void think(Engine& engine) {
         if (game.move_count > 0 && !search.extend_time) {
             Move last = game.moves[game.move_count - 1];
             if (move_captured(last) && st.pv_length[0] > 0 &&
-                move_to(st.pv_table[0][0]) == move_to(last) && v >= search.previous_score &&
+                move_to(st.pv_table[0][0]) == move_to(last) && v >= search.limits.previous_score &&
                 spent > limit / 4)
                 search.stop_search = 1;
         }
-        if (!search.stop_search && !(engine.root_score <= search.previous_score - 20) &&
+        if (!search.stop_search && !(engine.root_score <= search.limits.previous_score - 20) &&
             spent >= 2 * limit / 3)
             search.stop_search = 1;
     }
@@ -415,4 +429,5 @@ void think(Engine& engine) {
     }
     engine.best_move = st.pv_length[0] > 0 ? st.pv_table[0][0] : 0;
     show_summary();
+    return search_result(engine);
 }

@@ -3,12 +3,15 @@
 
 #include "search/search.h"
 
-// Searches the position of the engine record within the limits of SearchState and EngineOptions;
-// leaves the line in pv_table[0], its first move in best_move, its second in ponder_move and the
-// score in root_score, and prints the summary. The side to move must have a legal move.
-void think(Engine& engine);
-// Resets the per-search counters, clocks and the root slots of the search stack.
-void prepare_search(Engine& engine);
+// Searches the position of the engine record within the limits (and the number of lines of
+// EngineOptions); leaves the line in pv_table[0], its first move in best_move and the score in
+// root_score, prints the summary and returns the result. The side to move must have a legal move.
+SearchResult think(Engine& engine, const SearchLimits& limits);
+// Takes the limits of a search and resets the per-search counters, clocks and the root slots of
+// the search stack.
+void prepare_search(Engine& engine, const SearchLimits& limits);
+// What the search that just ended on the engine record hands back.
+SearchResult search_result(const Engine& engine);
 // True while another iteration is due at search.iteration_depth: within the depth limit (the
 // first iteration runs whatever the limit, since it builds the root move list and without it the
 // answer would be the move of an earlier search) and not stopped.

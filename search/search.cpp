@@ -15,8 +15,6 @@ Engine* create_engine_record() {
     Engine* engine = static_cast<Engine*>(alloc_or_die(sizeof(Engine)));
     engine->history = static_cast<GameHistory*>(alloc_or_die(sizeof(GameHistory)));
     engine->root_moves = static_cast<RootMove*>(alloc_or_die(MAX_ROOT_MOVES * sizeof(RootMove)));
-    engine->searchmoves = static_cast<Move*>(alloc_or_die(256 * sizeof(Move)));
-    engine->searchmoves[0] = 0;
     return engine;
 }
 
@@ -25,6 +23,5 @@ void free_engine_record(Engine* engine) {
         return;
     release(engine->history);
     release(engine->root_moves);
-    release(engine->searchmoves);
     release(engine);
 }

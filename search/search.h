@@ -119,7 +119,6 @@ struct Engine {
     GameHistory* history; // the game record: its moves and header, not the move-ordering history
     RootMove* root_moves; // MAX_ROOT_MOVES entries
     int root_move_count;
-    Move* searchmoves; // 256 entries, 0-terminated; empty means every move
     int game_active;
     Move best_move;
     int root_score;
@@ -139,16 +138,42 @@ struct Engine {
     void (*solution_check)(Engine& engine, int iteration_end);
 };
 
-// Limits, clocks, counters and results of the search; one process-wide record.
-struct SearchState {
-    // clocks and budgets, centiseconds unless noted
-    uint32_t engine_clock;
-    uint32_t opponent_clock;
-    int increment[2]; // centiseconds, by colour
-    int moves_to_go;
-    uint32_t fixed_move_time;
+// Moves a "searchmoves" list holds, with room for its terminator.
+constexpr int MAX_SEARCHMOVES = 255;
+
+// What the driver asks of one search, filled by the protocol layer before it calls the search and
+// only read by the search. Centiseconds unless noted.
+struct SearchLimits {
+    uint32_t time[2];   // the clocks, by colour: the side to move's sets the budget
+    int inc[2];         // increments, by colour
+    int moves_to_go;    // 0: none given, the time control or the clock's share decides
+    uint32_t move_time; // a fixed time for the move; 0 none
+    // The budget of this move (allot_time works it out from the above, or UNLIMITED_TIME): the
+    // search stops past time_allotted, or past time_max while it has reason to go on.
     uint32_t time_allotted;
     uint32_t time_max;
+    int depth;      // depth units; the first iteration runs whatever the limit
+    uint64_t nodes; // "go nodes": the first poll at or past it stops the search; 0 none
+    bool infinite;  // analysis: neither the clock nor the early stop rules end it
+    bool ponder;    // a search on the opponent's time
+    // The score of the engine's previous search in this game, which the stop rules compare with.
+    int previous_score;
+    Move searchmoves[MAX_SEARCHMOVES + 1]; // 0-terminated; empty means every move
+};
+
+// What a search hands back to its caller.
+struct SearchResult {
+    Move best_move;   // 0 when the root had no move to search
+    Move ponder_move; // the reply the line expects, 0 none
+    int score;        // centipawns for the side to move at the root
+    uint64_t nodes;
+    uint32_t start_time; // wall clock when the search started, centiseconds
+    bool tablebase_win;  // a root move the endgame tables call a win: nothing to ponder after it
+};
+
+// Counters, the clock check and the iteration of the running search; one process-wide record.
+struct SearchState {
+    SearchLimits limits; // of the running search, copied when it starts
     uint32_t search_start;
     uint32_t cpu_start;
     int64_t last_info_time; // calendar seconds
@@ -159,7 +184,7 @@ struct SearchState {
     // Set by the interrupt handler and cleared by the search when it polls: the handler never
     // touches the countdown, whose decrement would otherwise overwrite it and lose the interrupt.
     volatile sig_atomic_t interrupt_requested;
-    // limits and the iteration (the depth limit and the number of lines are EngineOptions')
+    // the iteration (the number of lines is EngineOptions')
     int iteration_depth;
     int root_window_alpha;
     int root_window_beta;
@@ -168,22 +193,14 @@ struct SearchState {
     // Every search, pondering and analysis included, stops at its first poll at or past this many
     // nodes; 0 none. Set only by test drivers that must keep any command sequence short.
     uint64_t node_ceiling;
-    uint64_t node_limit; // UCI "go nodes": the first poll at or past it stops the search; 0 none
-    int untimed;         // a depth, node or mate limit without a clock: no time limit
     int side_draw_score[2];
     int quiesce_limit;   // nested quiescence levels allowed below the first
     int selective_depth; // deepest ply the quiescence search entered
     int tb_min_depth;    // depth above which the tree probes the tablebases
     // counters
     uint64_t node_count; // 64 bits: a long analysis passes four billion nodes
-    // results and the game between searches
-    Move ponder_move;
-    Move next_ponder_move;
-    int ponder_score;
-    uint32_t ponder_elapsed;
-    // key of the position the ponder result answers (after the predicted move); 0: none
-    uint64_t ponder_key;
-    int previous_score;
+    Move ponder_move;    // the running search's expected reply
+    int tablebase_win;   // see SearchResult
     int tt_age;
     // tablebase statistics of this search
     uint32_t tb_probes;
@@ -191,7 +208,23 @@ struct SearchState {
 };
 
 // Written by the search, and by the driver for the limits and clocks before a search.
+// Written by the search only; the driver's controls below are its only way in.
 extern SearchState search;
+
+// The controls the driver, its poll and its signal handlers share with a running search.
+inline void request_stop() {
+    search.stop_search = 1;
+}
+inline void clear_stop_request() {
+    search.stop_search = 0;
+}
+inline bool stop_requested() {
+    return search.stop_search != 0;
+}
+// Safe in a signal handler: makes the next search node look at the clock and the input.
+inline void request_interrupt() {
+    search.interrupt_requested = 1;
+}
 
 // What the search asks of the program around it, which installs it at start-up. Without a poll
 // the search looks at the clock only.

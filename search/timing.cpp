@@ -38,14 +38,15 @@ int nodes_per_second() {
     return int(uint64_t(search.node_count) * 100 / e);
 }
 
-void allot_time(const Engine& engine) {
+void allot_time(const Engine& engine, SearchLimits& limits) {
     // Worked out in 64 bits: six times a budget of half a full clock passes 32 bits.
-    const uint64_t clock = search.engine_clock;
-    const int given_increment = search.increment[engine.pos.side_to_move];
+    const int side = engine.pos.side_to_move;
+    const uint64_t clock = limits.time[side];
+    const int given_increment = limits.inc[side];
     const uint64_t increment = given_increment > 0 ? uint64_t(given_increment) : 0;
     uint64_t t;
-    if (search.moves_to_go > 0) {
-        t = clock / uint64_t(search.moves_to_go) + increment;
+    if (limits.moves_to_go > 0) {
+        t = clock / uint64_t(limits.moves_to_go) + increment;
     } else if (options.control_moves > 0) {
         const uint64_t control = uint64_t(options.control_moves);
         const uint64_t played = uint64_t(game_ply_count(*engine.history)) / 2;
@@ -77,11 +78,11 @@ void allot_time(const Engine& engine) {
         t = cap;
     if (most > cap)
         most = cap;
-    search.time_allotted = uint32_t(t);
-    search.time_max = uint32_t(most);
-    if (search.fixed_move_time != 0)
-        search.time_allotted = search.time_max = search.fixed_move_time;
-    print_and_log("Time allocated: %s\n", time_text(0, search.time_allotted));
+    limits.time_allotted = uint32_t(t);
+    limits.time_max = uint32_t(most);
+    if (limits.move_time != 0)
+        limits.time_allotted = limits.time_max = limits.move_time;
+    print_and_log("Time allocated: %s\n", time_text(0, limits.time_allotted));
 }
 
 int poll_gap_before(uint64_t nodes_left) {
@@ -103,14 +104,15 @@ void check_time() {
             fflush(stdout);
         }
     }
-    if (e >= search.time_allotted && !driver.pondering && !driver.analyse_mode &&
-        (search.extend_time == 0 || e > search.time_max))
+    const SearchLimits& limits = search.limits;
+    if (e >= limits.time_allotted && !driver.pondering && !limits.infinite &&
+        (search.extend_time == 0 || e > limits.time_max))
         search.stop_search = 1;
-    if (search.node_limit != 0 && !driver.pondering) {
-        if (uint64_t(search.node_count) >= search.node_limit)
+    if (limits.nodes != 0 && !driver.pondering) {
+        if (uint64_t(search.node_count) >= limits.nodes)
             search.stop_search = 1;
         else
-            search.poll_countdown = poll_gap_before(search.node_limit - search.node_count);
+            search.poll_countdown = poll_gap_before(limits.nodes - search.node_count);
     }
     if (search.node_ceiling != 0) {
         if (search.node_count >= search.node_ceiling) {

@@ -49,9 +49,9 @@ std::vector<std::string> last_table(const std::string& text) {
 
 TEST_F(MultiPvTest, ThreeBestLinesAreSortedLegalDistinctAndPlayable) {
     set_fen(START);
-    options.max_depth = 4 * ONE_PLY;
+    limits.depth = 4 * ONE_PLY;
     Position before = pos();
-    analyse_multipv(*engine, 3);
+    analyse_multipv(*engine, limits, 3);
     EXPECT_TRUE(same_position(before, pos()));
     EXPECT_EQ(current_key(pos()), compute_key(pos()));
 
@@ -90,11 +90,11 @@ TEST_F(MultiPvTest, ThreeBestLinesAreSortedLegalDistinctAndPlayable) {
 
 TEST_F(MultiPvTest, ALateMoveThatBeatsTheThirdLineEntersTheTable) {
     set_fen(LATE_MATE);
-    options.max_depth = 3 * ONE_PLY;
+    limits.depth = 3 * ONE_PLY;
     options.output_enabled = 1;
     driver.protocol = PROTOCOL_UCI;
     testing::internal::CaptureStdout();
-    analyse_multipv(*engine, 3);
+    analyse_multipv(*engine, limits, 3);
     const std::string out = testing::internal::GetCapturedStdout();
     driver.protocol = PROTOCOL_CONSOLE;
 
@@ -129,9 +129,9 @@ TEST_F(MultiPvTest, TablesStartWithTheSecondIteration) {
     } cases[] = {{1, 0}, {2, 1}, {3, 2}};
     for (const Case& c : cases) {
         clear_hash();
-        options.max_depth = c.plies * ONE_PLY;
+        limits.depth = c.plies * ONE_PLY;
         testing::internal::CaptureStdout();
-        analyse_multipv(*engine, 3);
+        analyse_multipv(*engine, limits, 3);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(count_lines_starting(out, "  Depth   Time  Score    Best line"), 1) << out;
         EXPECT_EQ(count_lines_starting(out, "  ====="), c.ends) << out;
@@ -165,9 +165,9 @@ TEST_F(MultiPvTest, FewerRootMovesThanLinesListsThemAll) {
     for (const Case& c : cases) {
         set_fen(c.fen);
         clear_hash();
-        options.max_depth = 2 * ONE_PLY;
+        limits.depth = 2 * ONE_PLY;
         testing::internal::CaptureStdout();
-        analyse_multipv(*engine, c.k);
+        analyse_multipv(*engine, limits, c.k);
         const std::string out = testing::internal::GetCapturedStdout();
         int count = 0;
         const AnalysisLine* lines = analysis_lines(count);
@@ -195,10 +195,10 @@ TEST_F(MultiPvTest, APositionWithoutMovesAnswersNoMove) {
     };
     for (const Case& c : cases) {
         set_fen(c.fen);
-        options.max_depth = 4 * ONE_PLY;
+        limits.depth = 4 * ONE_PLY;
         engine->best_move = 1; // anything but no move
         testing::internal::CaptureStdout();
-        analyse_multipv(*engine, 3);
+        analyse_multipv(*engine, limits, 3);
         const std::string out = testing::internal::GetCapturedStdout();
         int count = -1;
         analysis_lines(count);
@@ -213,15 +213,15 @@ TEST_F(MultiPvTest, APositionWithoutMovesAnswersNoMove) {
 
 TEST_F(MultiPvTest, ThinkHandsOverAboveOneLine) {
     set_fen(START);
-    options.max_depth = 3 * ONE_PLY;
+    limits.depth = 3 * ONE_PLY;
     options.multipv = 1;
-    think(*engine);
+    const SearchResult single = think(*engine, limits);
     // The ordinary search leaves its whole line and the expected reply.
     EXPECT_GT(stack().pv_length[0], 1);
-    EXPECT_NE(search.ponder_move, 0u);
+    EXPECT_NE(single.ponder_move, 0u);
     clear_hash();
     options.multipv = 2;
-    think(*engine);
+    think(*engine, limits);
     int count = 0;
     const AnalysisLine* lines = analysis_lines(count);
     ASSERT_EQ(count, 20);

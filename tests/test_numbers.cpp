@@ -9,6 +9,7 @@
 
 #include "driver/numbers.h"
 #include "driver/options.h"
+#include "driver/play.h"
 #include "driver/protocol.h"
 #include "driver/uci.h"
 #include "driver/winboard.h"
@@ -81,8 +82,6 @@ TEST(NumberText, ProtocolReadersHoldTheirFields) {
     auto engine = std::make_unique<Engine>();
     engine->pos = *board->pos;
     engine->history = board->game.get();
-    static Move searchmoves[256];
-    engine->searchmoves = searchmoves;
     struct Case {
         const char* line;
         std::function<long long()> field;
@@ -91,31 +90,31 @@ TEST(NumberText, ProtocolReadersHoldTheirFields) {
         {"level 99999999999 5 0", [] { return options.control_moves; }, INT_MAX},
         {"level 40 99999999999999 0", [] { return options.control_seconds; }, INT_MAX / 60 * 60},
         {"level 40 5:99999999999 0", [] { return options.control_seconds; }, INT_MAX},
-        {"level 40 5 99999999999", [] { return search.increment[WHITE_SIDE]; }, MAX_INCREMENT},
-        {"level 40 5 -3", [] { return search.increment[WHITE_SIDE]; }, 0},
-        {"level 0 2 0.02", [] { return search.increment[BLACK_SIDE]; }, 2},
-        {"level 0 2 12", [] { return search.increment[BLACK_SIDE]; }, 1200},
-        {"time 99999999999", [] { return search.engine_clock; }, UINT32_MAX},
-        {"time -12", [] { return search.engine_clock; }, 0},
-        {"otim 4294967296", [] { return search.opponent_clock; }, UINT32_MAX},
-        {"st 99999999999999999999", [] { return search.fixed_move_time; }, UINT32_MAX},
-        {"st -1", [] { return search.fixed_move_time; }, 0},
+        {"level 40 5 99999999999", [] { return game_clock.increment[WHITE_SIDE]; }, MAX_INCREMENT},
+        {"level 40 5 -3", [] { return game_clock.increment[WHITE_SIDE]; }, 0},
+        {"level 0 2 0.02", [] { return game_clock.increment[BLACK_SIDE]; }, 2},
+        {"level 0 2 12", [] { return game_clock.increment[BLACK_SIDE]; }, 1200},
+        {"time 99999999999", [] { return game_clock.engine_clock; }, UINT32_MAX},
+        {"time -12", [] { return game_clock.engine_clock; }, 0},
+        {"otim 4294967296", [] { return game_clock.opponent_clock; }, UINT32_MAX},
+        {"st 99999999999999999999", [] { return game_clock.fixed_move_time; }, UINT32_MAX},
+        {"st -1", [] { return game_clock.fixed_move_time; }, 0},
         {"rating 99999999999 -99999999999", [&] { return engine->history->own_rating; }, 1000000},
         {"rating 99999999999 -99999999999", [&] { return engine->history->opponent_rating; },
          -1000000},
-        {"go wtime 99999999999999 btime 1", [] { return search.engine_clock; }, UINT32_MAX},
-        {"go wtime -5 btime 1", [] { return search.engine_clock; }, 0},
-        {"go winc 99999999999999", [] { return search.increment[WHITE_SIDE]; }, MAX_INCREMENT},
-        {"go winc -2000", [] { return search.increment[WHITE_SIDE]; }, 0},
-        {"go winc 100 binc 1250", [] { return search.increment[WHITE_SIDE]; }, 10},
-        {"go winc 100 binc 1250", [] { return search.increment[BLACK_SIDE]; }, 125},
-        {"go binc 9", [] { return search.increment[BLACK_SIDE]; }, 0},
-        {"go movestogo 99999999999", [] { return search.moves_to_go; }, INT_MAX},
-        {"go movestogo -4", [] { return search.moves_to_go; }, 0},
-        {"go movetime 99999999999999", [] { return search.fixed_move_time; }, UINT32_MAX},
-        {"go nodes 99999999999999999999999", [] { return (long long)search.node_limit; },
+        {"go wtime 99999999999999 btime 1", [] { return game_clock.engine_clock; }, UINT32_MAX},
+        {"go wtime -5 btime 1", [] { return game_clock.engine_clock; }, 0},
+        {"go winc 99999999999999", [] { return game_clock.increment[WHITE_SIDE]; }, MAX_INCREMENT},
+        {"go winc -2000", [] { return game_clock.increment[WHITE_SIDE]; }, 0},
+        {"go winc 100 binc 1250", [] { return game_clock.increment[WHITE_SIDE]; }, 10},
+        {"go winc 100 binc 1250", [] { return game_clock.increment[BLACK_SIDE]; }, 125},
+        {"go binc 9", [] { return game_clock.increment[BLACK_SIDE]; }, 0},
+        {"go movestogo 99999999999", [] { return game_clock.moves_to_go; }, INT_MAX},
+        {"go movestogo -4", [] { return game_clock.moves_to_go; }, 0},
+        {"go movetime 99999999999999", [] { return game_clock.fixed_move_time; }, UINT32_MAX},
+        {"go nodes 99999999999999999999999", [] { return (long long)game_clock.node_limit; },
          NUMBER_LIMIT},
-        {"go nodes -9", [] { return (long long)search.node_limit; }, 1},
+        {"go nodes -9", [] { return (long long)game_clock.node_limit; }, 1},
     };
     for (const Case& c : cases) {
         CommandWords words;

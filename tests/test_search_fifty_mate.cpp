@@ -45,16 +45,16 @@ TEST_F(FiftyMoveMateTest, NodeAtTheLimitIsMateOnlyWhenThereIsNoReply) {
 
 TEST_F(FiftyMoveMateTest, SearchFindsAndFearsTheMate) {
     set_fen_at(BEFORE_QD2, 99);
-    options.max_depth = 2 * ONE_PLY;
-    think(*engine);
+    limits.depth = 2 * ONE_PLY;
+    think(*engine, limits);
     EXPECT_EQ(engine->best_move, move("b2d2"));
     EXPECT_EQ(engine->root_score, MATE_SCORE - 1);
 
     set_fen_at(BEFORE_NA5, 98);
-    engine->searchmoves[0] = move("b3a5");
-    engine->searchmoves[1] = 0;
-    options.max_depth = 3 * ONE_PLY;
-    think(*engine);
+    limits.searchmoves[0] = move("b3a5");
+    limits.searchmoves[1] = 0;
+    limits.depth = 3 * ONE_PLY;
+    think(*engine, limits);
     EXPECT_EQ(engine->best_move, move("b3a5"));
     EXPECT_EQ(engine->root_score, -(MATE_SCORE - 2)) << "Na5 is mated at once, not drawn";
 }

@@ -20,9 +20,9 @@ struct MateClaimTest : TablebaseTest {
     // Searches the position to depth plies with the tables off; returns the root score.
     int search_without_tables(int depth) {
         options.tb_enabled = 0;
-        options.max_depth = depth * ONE_PLY;
+        limits.depth = depth * ONE_PLY;
         clear_hash();
-        think(*engine);
+        think(*engine, limits);
         return engine->root_score;
     }
 
@@ -119,12 +119,10 @@ TEST_F(MateClaimTest, SlowManyRandomEndingsClaimNoShorterMate) {
 
 // Searches as a game does between moves: a new age, the table and the history kept, a fixed
 // number of nodes so that the test does not depend on the machine's speed.
-int search_move(Engine& engine, uint64_t nodes) {
+int search_move(Engine& engine, SearchLimits limits, uint64_t nodes) {
     advance_hash_age();
-    search.node_limit = nodes;
-    search.poll_countdown = poll_gap_before(nodes);
-    think(engine);
-    search.node_limit = 0;
+    limits.nodes = nodes;
+    think(engine, limits);
     search.poll_countdown = INT_MAX;
     return engine.root_score;
 }
@@ -139,7 +137,7 @@ int moves_to_mate(int score) {
 // well within the fifty-move rule, with the tables off. Each search takes nodes nodes.
 void expect_progress(MateClaimTest& t, uint64_t nodes, const char* const* starts, int count) {
     options.tb_enabled = 0;
-    options.max_depth = DEFAULT_MAX_DEPTH;
+    t.limits.depth = DEFAULT_MAX_DEPTH;
     for (int k = 0; k < count; k++) {
         const char* fen = starts[k];
         t.set_fen(fen);
@@ -147,7 +145,7 @@ void expect_progress(MateClaimTest& t, uint64_t nodes, const char* const* starts
         int claimed = 0; // moves to mate last claimed, 0 before the first claim
         int moves = 0;
         for (; moves < 50; moves++) {
-            const int score = search_move(*t.engine, nodes);
+            const int score = search_move(*t.engine, t.limits, nodes);
             const Move best = t.engine->best_move;
             ASSERT_NE(best, 0u) << fen_text(t.pos());
             if (score > MATE_THRESHOLD) {
@@ -167,7 +165,7 @@ void expect_progress(MateClaimTest& t, uint64_t nodes, const char* const* starts
             int longest_score = MATE_SCORE;
             for (int i = 0; i < n; i++) {
                 make_move(t.pos(), replies[i]);
-                const int reply_score = search_move(*t.engine, nodes);
+                const int reply_score = search_move(*t.engine, t.limits, nodes);
                 if (claimed) {
                     EXPECT_GT(reply_score, MATE_THRESHOLD) << fen_text(t.pos());
                     EXPECT_LE(moves_to_mate(reply_score), claimed - 1) << fen_text(t.pos());

@@ -21,11 +21,11 @@ const char* CROWDED[] = {
 TEST_F(PollTest, SpentBudgetStopsTheSearchWithinOnePollInterval) {
     for (const char* fen : CROWDED) {
         set_fen(fen);
-        options.max_depth = 20 * ONE_PLY;
-        search.time_allotted = 0;
-        search.time_max = 0;
+        limits.depth = 20 * ONE_PLY;
+        limits.time_allotted = 0;
+        limits.time_max = 0;
         search.poll_countdown = POLL_INTERVAL;
-        think(*engine);
+        think(*engine, limits);
         EXPECT_LE(search.node_count, uint64_t(POLL_INTERVAL) + 2) << fen;
         EXPECT_NE(engine->best_move, 0u) << fen;
     }
@@ -43,9 +43,9 @@ TEST_F(PollTest, PollsGoToTheInstalledInputPoll) {
         return 1;
     };
     set_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    options.max_depth = 20 * ONE_PLY;
+    limits.depth = 20 * ONE_PLY;
     search.poll_countdown = POLL_INTERVAL;
-    think(*engine);
+    think(*engine, limits);
     search_host = saved;
     EXPECT_EQ(calls, 1);
     EXPECT_LT(search.node_count, uint64_t(2 * POLL_INTERVAL)) << "stopped at the first poll";
@@ -53,10 +53,9 @@ TEST_F(PollTest, PollsGoToTheInstalledInputPoll) {
 
     search_host.poll_input = nullptr;
     reset_search_state();
-    search.time_allotted = search.time_max = UNLIMITED_TIME;
     search.poll_countdown = POLL_INTERVAL;
-    options.max_depth = 6 * ONE_PLY;
-    think(*engine);
+    limits.depth = 6 * ONE_PLY;
+    think(*engine, limits);
     search_host = saved;
     EXPECT_EQ(calls, 1);
     EXPECT_GT(search.node_count, uint64_t(POLL_INTERVAL)) << "several polls, none stopped it";
@@ -67,8 +66,8 @@ TEST_F(PollTest, PollsGoToTheInstalledInputPoll) {
 TEST_F(PollTest, QuiescenceSearchPollsAndUnwinds) {
     set_fen(CROWDED[0]);
     prepare_node_search(ONE_PLY);
-    search.time_allotted = 0;
-    search.time_max = 0;
+    search.limits.time_allotted = 0;
+    search.limits.time_max = 0;
     search.poll_countdown = 100;
     Position before = pos();
     quiesce(*engine, 1, -MATE_SCORE, MATE_SCORE);

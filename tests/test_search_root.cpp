@@ -89,15 +89,18 @@ TEST_F(RootTest, RootMovesAreExtendedAPlyForACheckOrAPawnOnItsSeventh) {
 
 TEST_F(RootTest, ThinkLeavesThePositionAndKeysAsTheyWere) {
     set_fen(KIWIPETE);
-    options.max_depth = 5 * ONE_PLY;
+    limits.depth = 5 * ONE_PLY;
     Position before = pos();
-    think(*engine);
+    const SearchResult result = think(*engine, limits);
     EXPECT_TRUE(same_position(before, pos()));
     EXPECT_TRUE(position_is_ok(pos()));
     EXPECT_EQ(current_key(pos()), compute_key(pos()));
     ASSERT_GT(stack().pv_length[0], 1);
     EXPECT_EQ(engine->best_move, stack().pv_table[0][0]);
-    EXPECT_EQ(search.ponder_move, stack().pv_table[0][1]);
+    EXPECT_EQ(result.ponder_move, stack().pv_table[0][1]);
+    EXPECT_EQ(result.best_move, engine->best_move);
+    EXPECT_EQ(result.score, engine->root_score);
+    EXPECT_EQ(result.nodes, search.node_count);
     EXPECT_TRUE(is_legal_move(*engine, engine->best_move));
 }
 
@@ -119,8 +122,8 @@ TEST_F(RootTest, MatesAreFoundWithTheirExactScore) {
         set_fen(c.fen);
         clear_hash();
         clear_move_ordering(*engine);
-        options.max_depth = 10 * ONE_PLY;
-        think(*engine);
+        limits.depth = 10 * ONE_PLY;
+        think(*engine, limits);
         EXPECT_EQ(engine->root_score, c.score) << c.fen;
         EXPECT_EQ(engine->best_move, move(c.best)) << c.fen;
         // The mate ends the search long before the depth limit.
@@ -131,15 +134,15 @@ TEST_F(RootTest, MatesAreFoundWithTheirExactScore) {
 TEST_F(RootTest, OneLegalMoveStopsAfterThreePlies) {
     // The knight on f2 checks; the king's only way out is g1.
     set_fen("k7/8/8/8/8/8/5nPP/7K w - - 0 1");
-    think(*engine);
+    think(*engine, limits);
     EXPECT_EQ(engine->best_move, move("h1g1"));
     EXPECT_EQ(engine->root_move_count, 1);
     // The iteration of three plies was the last one.
     EXPECT_EQ(search.iteration_depth, 4 * ONE_PLY);
 
     driver.pondering = 1;
-    options.max_depth = 5 * ONE_PLY;
-    think(*engine);
+    limits.depth = 5 * ONE_PLY;
+    think(*engine, limits);
     EXPECT_EQ(search.iteration_depth, 6 * ONE_PLY) << "pondering goes on to the depth limit";
 }
 
@@ -155,17 +158,17 @@ TEST_F(RootTest, TestSuiteModeBelongsToItsRecord) {
     ASSERT_TRUE(read_fen(suite->pos, *suite->history, fen));
     set_fen(fen);
     // No time allotted and a score that did not drop: the game's search ends after an iteration.
-    options.max_depth = 3 * ONE_PLY;
-    search.time_allotted = 0;
-    search.previous_score = -10000;
+    limits.depth = 3 * ONE_PLY;
+    limits.time_allotted = 0;
+    limits.previous_score = -10000;
 
-    think(*suite);
+    think(*suite, limits);
     EXPECT_EQ(search.iteration_depth, 4 * ONE_PLY) << "no stop rule: on to the depth limit";
     EXPECT_EQ(iteration_ends, 3);
 
     clear_hash();
-    search.previous_score = -10000;
-    think(*engine);
+    limits.previous_score = -10000;
+    think(*engine, limits);
     EXPECT_EQ(search.iteration_depth, 2 * ONE_PLY) << "the game's record keeps its stop rules";
     EXPECT_EQ(iteration_ends, 3) << "the game's record calls no solution check";
     EXPECT_EQ(engine->test_suite_mode, 0);
@@ -174,11 +177,11 @@ TEST_F(RootTest, TestSuiteModeBelongsToItsRecord) {
 
 TEST_F(RootTest, SearchmovesRestrictTheRootMoves) {
     set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    engine->searchmoves[0] = move("a2a3");
-    engine->searchmoves[1] = move("h2h4");
-    engine->searchmoves[2] = 0;
-    options.max_depth = 3 * ONE_PLY;
-    think(*engine);
+    limits.searchmoves[0] = move("a2a3");
+    limits.searchmoves[1] = move("h2h4");
+    limits.searchmoves[2] = 0;
+    limits.depth = 3 * ONE_PLY;
+    think(*engine, limits);
     EXPECT_EQ(engine->root_move_count, 2);
     int index;
     EXPECT_TRUE(find_move(*engine, move("a2a3"), index));
@@ -188,8 +191,8 @@ TEST_F(RootTest, SearchmovesRestrictTheRootMoves) {
 
 TEST_F(RootTest, FirstIterationsScoreAndSortEveryRootMove) {
     set_fen(KIWIPETE);
-    options.max_depth = 2 * ONE_PLY;
-    think(*engine);
+    limits.depth = 2 * ONE_PLY;
+    think(*engine, limits);
     ASSERT_EQ(engine->root_move_count, 48);
     for (int i = 1; i < engine->root_move_count; i++)
         EXPECT_GE(engine->root_moves[i - 1].score, engine->root_moves[i].score) << "slot " << i;
@@ -199,20 +202,20 @@ TEST_F(RootTest, FirstIterationsScoreAndSortEveryRootMove) {
 
 TEST_F(RootTest, RandomRangeChangesScoresByAtMostHalfTheRange) {
     set_fen(KIWIPETE);
-    options.max_depth = ONE_PLY;
+    limits.depth = ONE_PLY;
     // The noisy search sorts the moves in another order: compare them move by move.
     search.random_range = 0;
     clear_hash();
     clear_pawn_cache();
     clear_move_ordering(*engine);
-    think(*engine);
+    think(*engine, limits);
     RootMove exact[MAX_ROOT_MOVES];
     memcpy(exact, engine->root_moves, sizeof exact);
     clear_hash();
     clear_pawn_cache();
     clear_move_ordering(*engine);
     search.random_range = 30;
-    think(*engine);
+    think(*engine, limits);
     int changed = 0;
     for (int i = 0; i < 48; i++) {
         int index;
@@ -302,8 +305,8 @@ TEST_F(RootTest, RootWithoutMovesScoresMateOrStalemate) {
 
 TEST_F(RootTest, ThePvBecomesTheHashMoveOfEveryPosition) {
     set_fen(KIWIPETE);
-    options.max_depth = 4 * ONE_PLY;
-    think(*engine);
+    limits.depth = 4 * ONE_PLY;
+    think(*engine, limits);
     int length = stack().pv_length[0];
     ASSERT_GT(length, 2);
     Move line[MAX_PLY + 1];
@@ -322,7 +325,7 @@ TEST_F(RootTest, ThePvBecomesTheHashMoveOfEveryPosition) {
 TEST_F(RootTest, DrawScoresFollowTheRootSide) {
     set_fen("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
     engine->history->draw_score = -35;
-    prepare_search(*engine);
+    prepare_search(*engine, limits);
     EXPECT_EQ(search.side_draw_score[BLACK_SIDE], -35);
     EXPECT_EQ(search.side_draw_score[WHITE_SIDE], 35);
 }
@@ -333,14 +336,14 @@ TEST_F(RootTest, SearchStoppedBeforeItsFirstMoveStillAnswers) {
     set_fen("nk6/8/8/8/8/8/8/R5K1 w - - 0 1");
     ASSERT_TRUE(freopen("/dev/null", "r", stdin));
     search.poll_countdown = 0;
-    search.time_allotted = 0;
-    search.time_max = 0;
-    think(*engine);
+    limits.time_allotted = 0;
+    limits.time_max = 0;
+    const SearchResult result = think(*engine, limits);
     EXPECT_TRUE(search.stop_search);
     EXPECT_EQ(search.iteration_depth, 2 * ONE_PLY) << "stopped in the first iteration";
     EXPECT_EQ(engine->best_move, move("a1a8"));
     EXPECT_EQ(stack().pv_length[0], 1);
-    EXPECT_EQ(search.ponder_move, 0u);
+    EXPECT_EQ(result.ponder_move, 0u);
 }
 
 TEST_F(RootTest, EndOfIterationStopRule) {
@@ -359,13 +362,13 @@ TEST_F(RootTest, EndOfIterationStopRule) {
     for (const Case& c : cases) {
         set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         clear_hash();
-        options.max_depth = 3 * ONE_PLY;
-        search.time_allotted = 0;
-        search.previous_score = c.previous_score;
-        search.fixed_move_time = c.fixed_move_time;
+        limits.depth = 3 * ONE_PLY;
+        limits.time_allotted = 0;
+        limits.previous_score = c.previous_score;
+        limits.move_time = c.fixed_move_time;
         driver.pondering = c.pondering;
-        driver.analyse_mode = c.analyse_mode;
-        think(*engine);
+        limits.infinite = c.analyse_mode;
+        think(*engine, limits);
         EXPECT_EQ(search.iteration_depth, (c.last_iteration + 1) * ONE_PLY)
             << "previous " << c.previous_score << " fixed " << c.fixed_move_time << " pondering "
             << c.pondering << " analysing " << c.analyse_mode;
@@ -380,11 +383,11 @@ TEST_F(RootTest, DepthLimitBelowOnePlyStillSearchesTheFirstIteration) {
         for (int max_depth : {0, -ONE_PLY, ONE_PLY / 2}) {
             options.multipv = lines;
             set_fen(KIWIPETE);
-            options.max_depth = 2 * ONE_PLY;
-            think(*engine);
+            limits.depth = 2 * ONE_PLY;
+            think(*engine, limits);
             set_fen("k7/8/8/8/8/8/5nPP/7K w - - 0 1");
-            options.max_depth = max_depth;
-            think(*engine);
+            limits.depth = max_depth;
+            think(*engine, limits);
             EXPECT_EQ(engine->root_move_count, 1) << "limit " << max_depth << " lines " << lines;
             EXPECT_EQ(engine->best_move, move("h1g1"))
                 << "limit " << max_depth << " lines " << lines;
@@ -420,9 +423,9 @@ TEST_F(RootTest, SearchesAlongRandomGamesKeepTheBoardSound) {
                 break;
             if (random32() % 5 == 0) {
                 Position before = pos();
-                options.max_depth = int(2 + random32() % 3) * ONE_PLY;
+                limits.depth = int(2 + random32() % 3) * ONE_PLY;
                 search.random_range = random32() % 3 == 0 ? 30 : 0;
-                think(*engine);
+                think(*engine, limits);
                 ASSERT_TRUE(same_position(before, pos())) << fen_text(pos());
                 ASSERT_TRUE(is_legal_move(*engine, engine->best_move)) << fen_text(pos());
             }

@@ -34,6 +34,8 @@ inline void init_search_tables_once() {
 
 struct SearchTest : testing::Test {
     Engine* engine = nullptr;
+    // The limits the test's searches run with: no clock, the default depth limit.
+    SearchLimits limits;
 
     void SetUp() override {
         init_search_tables_once();
@@ -42,8 +44,10 @@ struct SearchTest : testing::Test {
         reset_search_state();
         // No polls: the tests search to a depth and never look at the input.
         search.poll_countdown = INT_MAX;
-        search.time_allotted = UNLIMITED_TIME;
-        search.time_max = UNLIMITED_TIME;
+        memset(&limits, 0, sizeof limits);
+        limits.time_allotted = UNLIMITED_TIME;
+        limits.time_max = UNLIMITED_TIME;
+        limits.depth = DEFAULT_MAX_DEPTH;
         clear_hash();
         clear_pawn_cache();
         engine = create_engine_record();
@@ -66,7 +70,7 @@ struct SearchTest : testing::Test {
 
     // Search state as the root leaves it before the first child, for calling a node directly.
     void prepare_node_search(int iteration_depth) {
-        prepare_search(*engine);
+        prepare_search(*engine, limits);
         search.iteration_depth = iteration_depth;
         prepare_iteration();
     }

@@ -294,8 +294,8 @@ TEST_F(TablebaseTest, ResolvedRootStopsWithTheTableScore) {
     for (const Case& c : cases) {
         set_fen(c.fen);
         clear_hash();
-        options.max_depth = 30 * ONE_PLY;
-        think(*engine);
+        limits.depth = 30 * ONE_PLY;
+        think(*engine, limits);
         EXPECT_EQ(engine->root_score, c.score) << c.fen;
         EXPECT_LE(search.iteration_depth, 2 * ONE_PLY) << c.fen;
         ASSERT_NE(engine->best_move, 0u);
@@ -359,10 +359,10 @@ TEST_F(TablebaseTest, MaterialConditionsOfAProbe) {
     for (const Case& c : cases) {
         set_fen(c.fen);
         tb_max_pieces = c.largest;
-        prepare_search(*engine);
+        prepare_search(*engine, limits);
         EXPECT_EQ(tablebase_material_allows(pos()), c.probed) << c.fen << " " << c.largest;
         options.tb_enabled = 0;
-        prepare_search(*engine);
+        prepare_search(*engine, limits);
         EXPECT_FALSE(tablebase_material_allows(pos())) << c.fen;
         options.tb_enabled = 1;
     }

@@ -7,6 +7,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "driver/options.h"
+#include "driver/play.h"
 #include "driver/protocol.h"
 #include "driver/uci.h"
 #include "driver/winboard.h"
@@ -72,18 +73,20 @@ TEST(AllotTime, BudgetsFromTheClock) {
         reset_options();
         reset_search_state();
         options.control_moves = c.control_moves;
-        search.engine_clock = c.clock;
-        search.increment[WHITE_SIDE] = c.increment;
-        search.increment[BLACK_SIDE] = 9900; // the side not to move
-        search.moves_to_go = c.moves_to_go;
-        search.fixed_move_time = c.fixed;
+        SearchLimits limits = {};
+        limits.time[WHITE_SIDE] = c.clock;
+        limits.time[BLACK_SIDE] = 123456; // the side not to move
+        limits.inc[WHITE_SIDE] = c.increment;
+        limits.inc[BLACK_SIDE] = 9900;
+        limits.moves_to_go = c.moves_to_go;
+        limits.move_time = c.fixed;
         engine->pos.side_to_move = WHITE_SIDE;
         engine->history->move_count = c.plies;
         testing::internal::CaptureStdout();
-        allot_time(*engine);
+        allot_time(*engine, limits);
         std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(search.time_allotted, c.allotted) << c.what;
-        EXPECT_EQ(search.time_max, c.max) << c.what;
+        EXPECT_EQ(limits.time_allotted, c.allotted) << c.what;
+        EXPECT_EQ(limits.time_max, c.max) << c.what;
         EXPECT_EQ(printed, std::string("Time allocated: ") + time_text(0, c.allotted) + "\n")
             << c.what;
     }
@@ -122,6 +125,7 @@ TEST(AllotTime, IncrementsFromTheProtocolsCountToTheCentisecond) {
     for (const Case& c : cases) {
         reset_options();
         reset_search_state();
+        game_clock = {};
         options.control_moves = 0; // as "uci" leaves it
         for (const char* line : c.lines) {
             CommandWords words;
@@ -133,8 +137,9 @@ TEST(AllotTime, IncrementsFromTheProtocolsCountToTheCentisecond) {
             else
                 time_command(*engine, words, line);
         }
+        SearchLimits limits = game_limits(*engine);
         testing::internal::CaptureStdout();
-        allot_time(*engine);
+        allot_time(*engine, limits);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   std::string("Time allocated: ") + c.allocated + "\n")
             << c.lines[0];
@@ -146,15 +151,17 @@ TEST(AllotTime, UsesTheIncrementOfTheSideToMove) {
     reset_options();
     reset_search_state();
     options.control_moves = 0;
-    search.engine_clock = 6000;
-    search.increment[WHITE_SIDE] = 0;
-    search.increment[BLACK_SIDE] = 100;
+    SearchLimits limits = {};
+    limits.time[WHITE_SIDE] = 100;
+    limits.time[BLACK_SIDE] = 6000;
+    limits.inc[WHITE_SIDE] = 0;
+    limits.inc[BLACK_SIDE] = 100;
     Engine* engine = create_engine_record();
     engine->pos.side_to_move = BLACK_SIDE;
     testing::internal::CaptureStdout();
-    allot_time(*engine);
+    allot_time(*engine, limits);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Time allocated: 3.15\n");
-    EXPECT_EQ(search.time_allotted, 315u);
+    EXPECT_EQ(limits.time_allotted, 315u);
     free_engine_record(engine);
 }
 
@@ -176,11 +183,11 @@ TEST(CheckTime, StopsWhenTheBudgetIsSpent) {
         reset_options();
         reset_search_state();
         search.search_start = wall_clock() - 500;
-        search.time_allotted = c.allotted;
-        search.time_max = c.max;
+        search.limits.time_allotted = c.allotted;
+        search.limits.time_max = c.max;
         search.extend_time = c.extend;
         driver.pondering = c.pondering;
-        driver.analyse_mode = c.analysing;
+        search.limits.infinite = c.analysing;
         testing::internal::CaptureStdout();
         check_time();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
@@ -194,7 +201,7 @@ TEST(CheckTime, UciStatusLineAtMostEveryThreeSeconds) {
     resize_hash(16);
     driver.protocol = PROTOCOL_UCI;
     search.search_start = wall_clock() - 1000;
-    search.time_allotted = UNLIMITED_TIME;
+    search.limits.time_allotted = UNLIMITED_TIME;
     search.node_count = 0;
     testing::internal::CaptureStdout();
     check_time();

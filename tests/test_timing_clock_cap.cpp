@@ -31,17 +31,18 @@ TEST(ClockCap, NoBudgetComesCloserToTheFlagThanTheMargin) {
         reset_options();
         reset_search_state();
         options.control_moves = c.control_moves;
-        search.engine_clock = c.clock;
-        search.increment[WHITE_SIDE] = c.increment;
-        search.increment[BLACK_SIDE] = c.increment;
-        search.moves_to_go = c.moves_to_go;
+        SearchLimits limits = {};
+        limits.time[WHITE_SIDE] = c.clock;
+        limits.inc[WHITE_SIDE] = c.increment;
+        limits.inc[BLACK_SIDE] = c.increment;
+        limits.moves_to_go = c.moves_to_go;
         engine->pos.side_to_move = WHITE_SIDE;
         engine->history->move_count = 10;
         testing::internal::CaptureStdout();
-        allot_time(*engine);
+        allot_time(*engine, limits);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(search.time_allotted, c.allotted) << c.what;
-        EXPECT_EQ(search.time_max, c.max) << c.what;
+        EXPECT_EQ(limits.time_allotted, c.allotted) << c.what;
+        EXPECT_EQ(limits.time_max, c.max) << c.what;
     }
     free_engine_record(engine);
 }

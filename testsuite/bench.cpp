@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "board/fen.h"
 #include "board/movegen.h"
@@ -17,15 +18,16 @@
 #include "search/timing.h"
 #include "testsuite/bench_positions.h"
 
-int search_to_depth(Engine& engine, int depth) {
+int search_to_depth(Engine& engine, int depth, SearchResult& result) {
     int legal = count_legal_moves(engine.pos);
     if (legal == 0)
         return 0;
-    options.max_depth = depth * ONE_PLY;
-    search.time_allotted = UNLIMITED_TIME;
-    search.time_max = UNLIMITED_TIME;
-    search.fixed_move_time = 0;
-    think(engine);
+    SearchLimits limits;
+    memset(&limits, 0, sizeof limits);
+    limits.depth = depth * ONE_PLY;
+    limits.time_allotted = UNLIMITED_TIME;
+    limits.time_max = UNLIMITED_TIME;
+    result = think(engine, limits);
     return legal;
 }
 
@@ -39,17 +41,17 @@ int run_bench(Engine& engine, int depth, int lines) {
         clear_hash();
         clear_pawn_cache();
         clear_move_ordering(engine);
-        search.previous_score = 0;
         engine.root_score = 0;
         if (!read_fen(engine.pos, *engine.history, BENCH_POSITIONS[i])) {
             options.output_enabled = output_before;
             fprintf(stderr, "cannot read the bench position \"%s\"\n", BENCH_POSITIONS[i]);
             return 1;
         }
-        search_to_depth(engine, depth);
-        total_nodes += search.node_count;
+        SearchResult result = {};
+        search_to_depth(engine, depth, result);
+        total_nodes += result.nodes;
         printf("position %d bestmove %s score %d nodes %" PRIu64 "\n", i + 1,
-               move_text(engine.best_move, true), engine.root_score, search.node_count);
+               move_text(result.best_move, true), result.score, result.nodes);
     }
     auto stop = std::chrono::steady_clock::now();
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count();

@@ -2,15 +2,15 @@
 // node count is the search's fingerprint; `quillon bench` and `qtool bench` both run it.
 #pragma once
 
-struct Engine;
+#include "search/search.h"
 
 constexpr int DEFAULT_BENCH_DEPTH = 8;
 // Deepest search the bench and the tools accept, in plies.
 constexpr int MAX_BENCH_DEPTH = 64;
 
-// Searches the engine's position to depth plies without a time limit; returns the number of legal
-// root moves (0: mate or stalemate, nothing searched).
-int search_to_depth(Engine& engine, int depth);
+// Searches the engine's position to depth plies without a time limit into result; returns the
+// number of legal root moves (0: mate or stalemate, nothing searched, result untouched).
+int search_to_depth(Engine& engine, int depth, SearchResult& result);
 // Searches every bench position to depth plies with lines lines of analysis (1: the ordinary
 // search), each from an empty hash table, pawn cache and move-ordering memory. Prints
 // "position I bestmove M score S nodes N" for each and then "nodes N time_ms T nps R"; returns

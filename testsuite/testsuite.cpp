@@ -16,6 +16,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "core/output.h"
+#include "core/settings.h"
 #include "search/diagram.h"
 #include "search/hash.h"
 #include "search/ordering.h"
@@ -190,7 +191,7 @@ void check_test_solution(Engine& engine, int iteration_end) {
         run.streak_start = wall_clock();
     // Avoiding a move is never proved early: the search always uses its whole time.
     if (!run.test.avoid_mode && run.streak == run.required_streak)
-        search.stop_search = 1;
+        request_stop();
 }
 
 // Says why a report file is not used, and leaves it unused: the run goes on without it.
@@ -410,18 +411,21 @@ int run_test_suite(const char* file, int seconds, int extra_plies, StartGame sta
         pos.key_stack[pos.key] = compute_key(pos);
         clear_move_ordering(*engine);
         print_diagram_and_log(*engine);
-        search.stop_search = 0;
-        search.time_allotted = search.time_max = budget;
+        // The suite's searches keep no score from one position to the next.
+        SearchLimits limits;
+        memset(&limits, 0, sizeof limits);
+        limits.depth = options.max_depth;
+        limits.time_allotted = limits.time_max = budget;
         run.solved = run.streak = 0;
         run.streak_start = 0;
 
-        think(*engine);
-        const int score = engine->root_score;
+        const SearchResult result = think(*engine, limits);
+        const int score = result.score;
         const uint32_t now = wall_clock();
-        const uint32_t nodes = search.node_count;
-        const uint32_t start = search.search_start;
+        const uint32_t nodes = uint32_t(result.nodes);
+        const uint32_t start = result.start_time;
         char san[32];
-        snprintf(san, sizeof san, "%s", move_to_san(pos, engine->best_move));
+        snprintf(san, sizeof san, "%s", move_to_san(pos, result.best_move));
 
         searched++;
         total_nodes += nodes;

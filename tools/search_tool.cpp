@@ -40,13 +40,14 @@ int qtool_search(int argc, char** argv) {
         free_engine_record(engine);
         return 1;
     }
-    if (search_to_depth(*engine, depth) == 0) {
+    SearchResult result = {};
+    if (search_to_depth(*engine, depth, result) == 0) {
         // Mate or stalemate: nothing to search.
         int score = in_check(engine->pos, engine->pos.side_to_move) ? -MATE_SCORE : 0;
         printf("bestmove 0000 score %d nodes 0\n", score);
     } else {
-        printf("bestmove %s score %d nodes %" PRIu64 "\n", move_text(engine->best_move, true),
-               engine->root_score, search.node_count);
+        printf("bestmove %s score %d nodes %" PRIu64 "\n", move_text(result.best_move, true),
+               result.score, result.nodes);
     }
     fflush(stdout);
     free_engine_record(engine);

@@ -30,6 +30,7 @@
 #include "driver/config.h"
 #include "driver/loop.h"
 #include "driver/options.h"
+#include "driver/play.h"
 #include "driver/poll.h"
 #include "driver/protocol.h"
 #include "driver/winboard.h"
@@ -126,7 +127,9 @@ void reset_engine() {
     clear_pawn_cache();
     new_game(*engine);
     // Start-up's clock until the interface sets one.
-    search.engine_clock = FUZZ_START_CLOCK;
+    game_clock = {};
+    ponder_memory = {};
+    game_clock.engine_clock = FUZZ_START_CLOCK;
 }
 
 // Standard output goes nowhere while an input is handled, and comes back afterwards.
