@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "driver/options.h"
 #include "driver/poll.h"
+#include "driver/report.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -18,6 +19,7 @@ Engine* set_up_bench_engine() {
     reset_options();
     reset_search_state();
     search_host.poll_input = poll_input;
+    install_search_reports();
     init_evaluation_tables();
     init_hash_keys();
     HashSplit split = split_hash_memory(options.hash_size);

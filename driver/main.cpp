@@ -17,6 +17,7 @@
 #include "driver/options.h"
 #include "driver/play.h"
 #include "driver/poll.h"
+#include "driver/report.h"
 #include "driver/termination.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     reset_search_state();
     // The search hands its polls to the driver, which answers or keeps the lines waiting.
     search_host.poll_input = poll_input;
+    install_search_reports();
     CommandLine line;
     int status = parse_command_line(argc, argv, line);
     if (status != CONTINUE_START_UP)

@@ -12,7 +12,9 @@
 #include "driver/options.h"
 #include "driver/play.h"
 #include "driver/protocol.h"
+#include "driver/report.h"
 #include "driver/termination.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/timing.h"
 
@@ -69,11 +71,11 @@ int poll_input(Engine& engine) {
 static void print_status_line(const Engine& engine) {
     if (!options.output_enabled)
         return;
-    int left = engine.root_move_count - search.current_root_index - 1;
-    printf("stat01: %d %" PRIu64 " %d %d %d", int(elapsed()), search.node_count,
-           search.iteration_depth / 12, left, engine.root_move_count);
+    const SearchProgress p = search_progress(engine, search.iteration_depth);
+    int left = p.move_count - p.move_index - 1;
+    printf("stat01: %d %" PRIu64 " %d %d %d", int(p.elapsed), p.nodes, p.depth, left, p.move_count);
     if (driver.protover_version >= 2)
-        printf(" %s", engine.current_move_text);
+        printf(" %s", current_move_text);
     printf("\n");
     fflush(stdout);
 }
@@ -97,6 +99,7 @@ int handle_line_while_busy(Engine& engine, char* line) {
     }
     if (strcmp(command, "ponderhit") == 0) {
         driver.pondering = 0;
+        end_pondering();
         return 0;
     }
     if (strcmp(command, "ping") == 0 && driver.pondering) {

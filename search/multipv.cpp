@@ -15,12 +15,6 @@
 // Half width of the window a line keeps around its last score.
 static constexpr int LINE_WINDOW = 35;
 
-// Between two tables of one iteration, and after the table that ends an iteration.
-static const char* const SEPARATOR = "  ------------------------------------"
-                                     "------------------------------------\n";
-static const char* const TABLE_END = "  ===================================="
-                                     "====================================\n";
-
 // One line per root move; they live from one analysis to the next only so that the last one can
 // be looked at.
 static AnalysisLine lines[MAX_ROOT_MOVES];
@@ -70,7 +64,7 @@ SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k) 
         line.alpha = -MATE_SCORE;
         line.beta = MATE_SCORE;
     }
-    print_and_log("  Depth   Time  Score    Best line\n");
+    report_search_start(engine, true);
 
     const int side = pos.side_to_move;
     for (search.iteration_depth = ONE_PLY; iteration_due() && line_count > 0;
@@ -91,9 +85,7 @@ SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k) 
                 line.alpha = w - 1;
                 line.beta = w;
             }
-            snprintf(engine.current_move_text, sizeof engine.current_move_text, "%s",
-                     move_to_san(pos, m));
-            show_current_move(engine, depth, m);
+            report_current_move(engine, depth, m);
 
             while (!search.stop_search) {
                 search.root_window_alpha = line.alpha;
@@ -134,9 +126,7 @@ SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k) 
                 const bool shown = i < k || v > lines[k - 1].score;
                 if (shown && search.iteration_depth >= 2 * ONE_PLY) {
                     sort_by_score(lines, i + 1);
-                    if (i > 0)
-                        print_and_log("%s", SEPARATOR);
-                    show_multipv_table(engine, lines, i + 1, k);
+                    report_multipv_table(engine, depth, lines, i + 1, k, false);
                 }
                 break;
             }
@@ -145,11 +135,9 @@ SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k) 
             break;
         sort_by_score(lines, line_count);
         // The first iteration's scores are too shallow to be worth a table.
-        if (search.iteration_depth >= 2 * ONE_PLY) {
-            print_and_log("%s", SEPARATOR);
-            show_multipv_table(engine, lines, line_count, k);
-            print_and_log("%s", TABLE_END);
-        }
+        if (search.iteration_depth >= 2 * ONE_PLY)
+            report_multipv_table(engine, search.iteration_depth + ROOT_DEPTH_BONUS, lines,
+                                 line_count, k, true);
     }
 
     // The answer is the best line's first move alone.
@@ -164,6 +152,6 @@ SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k) 
         engine.root_score = st.ply_in_check[0] ? -MATE_SCORE : 0;
     }
     search.ponder_move = 0;
-    show_summary();
+    report_summary();
     return search_result(engine);
 }

@@ -1,143 +1,99 @@
 #include "search/report.h"
 
-#include <cinttypes>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
-
 #include "board/move.h"
-#include "board/movegen.h"
-#include "board/notation.h"
+#include "core/clock.h"
 #include "core/output.h"
 #include "core/settings.h"
 #include "search/hash.h"
 #include "search/timing.h"
 
-// A line of output is put together here before it is printed in one piece.
-struct LineText {
-    char text[4096];
-    int length;
-};
-
-// Console lines wrap once this many columns of moves are used, onto an indented line.
-static constexpr int WRAP_COLUMN = 49;
-static constexpr const char* WRAP_TEXT = "\n                        ";
-// Console and WinBoard thinking lines wait for the first second of a search.
-static constexpr uint32_t QUIET_START = 100;
-
-static int add_text(LineText& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-static void add_san_line(LineText& out, Engine& engine, const Move* moves, int count, bool numbers);
-static void add_winboard_moves(LineText& out, Engine& engine, const Move* moves, int count);
-static void add_uci_moves(LineText& out, const Move* moves, int count);
-static const char* san_by_side(Engine& engine, Move move);
-static int move_number(const Engine& engine);
-static bool quiet_start();
-static int uci_mate_moves(int score);
-
-// Appends the text and returns how many characters it takes; what does not fit is cut off.
-static int add_text(LineText& out, const char* format, ...) {
-    char piece[256];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(piece, sizeof piece, format, args);
-    va_end(args);
-    if (n < 0)
-        return 0;
-    if (n >= int(sizeof piece))
-        n = int(sizeof piece) - 1;
-    const int room = int(sizeof out.text) - 1 - out.length;
-    const int copied = n < room ? n : room;
-    memcpy(out.text + out.length, piece, size_t(copied));
-    out.length += copied;
-    out.text[out.length] = 0;
-    return n;
+SearchProgress search_progress(const Engine& engine, int depth) {
+    SearchProgress p;
+    p.depth = depth / ONE_PLY;
+    p.selective_depth = search.selective_depth;
+    p.nodes = search.node_count;
+    p.nps = nodes_per_second();
+    p.start_time = search.search_start;
+    p.elapsed = elapsed();
+    p.move_index = search.current_root_index;
+    p.move_count = engine.root_move_count;
+    return p;
 }
 
-// The moves in standard notation, each in the position where it is played, with move numbers
-// when asked, wrapped after WRAP_COLUMN columns; the position is left as it was.
-static void add_san_line(LineText& out, Engine& engine, const Move* moves, int count,
-                         bool numbers) {
-    Position& pos = engine.pos;
-    int number = move_number(engine);
-    int column = 0;
-    if (pos.side_to_move == BLACK_SIDE) {
-        if (numbers)
-            column += add_text(out, " %d.", number);
-        column += add_text(out, " ...");
-    }
-    for (int i = 0; i < count; i++) {
-        const bool white = pos.side_to_move == WHITE_SIDE;
-        if (column >= WRAP_COLUMN || (white && numbers && column + 4 >= WRAP_COLUMN)) {
-            add_text(out, "%s", WRAP_TEXT);
-            column = 0;
-        }
-        if (white && numbers)
-            column += add_text(out, " %d.", number);
-        column += add_text(out, " %s", move_to_san(pos, moves[i]));
-        if (!white)
-            number++;
-        make_move(pos, moves[i]);
-    }
-    for (int i = count - 1; i >= 0; i--)
-        unmake_move(pos, moves[i]);
+static LineReport line_report(const Engine& engine, int depth, int score, int length) {
+    LineReport line;
+    line.progress = search_progress(engine, depth);
+    line.score = score;
+    line.pv = engine.stack.pv_table[0];
+    line.pv_length = length;
+    return line;
 }
 
-// The moves as the WinBoard thinking line shows them: one line, numbered when asked.
-static void add_winboard_moves(LineText& out, Engine& engine, const Move* moves, int count) {
-    Position& pos = engine.pos;
-    const bool numbers = options.print_move_numbers != 0;
-    int number = move_number(engine);
-    if (numbers && pos.side_to_move == BLACK_SIDE)
-        add_text(out, " %d. ...", number);
-    for (int i = 0; i < count; i++) {
-        const bool white = pos.side_to_move == WHITE_SIDE;
-        if (numbers && white)
-            add_text(out, " %d.", number);
-        add_text(out, " %s", move_to_san(pos, moves[i]));
-        if (!white)
-            number++;
-        make_move(pos, moves[i]);
-    }
-    for (int i = count - 1; i >= 0; i--)
-        unmake_move(pos, moves[i]);
+void report_search_start(Engine& engine, bool multipv) {
+    if (search_host.on_search_start)
+        search_host.on_search_start(engine, multipv);
 }
 
-static void add_uci_moves(LineText& out, const Move* moves, int count) {
-    add_text(out, " pv");
-    for (int i = 0; i < count; i++)
-        add_text(out, " %s", move_text(moves[i], true));
+void report_current_move(Engine& engine, int depth, Move move) {
+    if (search_host.on_current_move)
+        search_host.on_current_move(engine, search_progress(engine, depth), move);
 }
 
-// " SAN" for White to move, " ... SAN" for Black.
-static const char* san_by_side(Engine& engine, Move move) {
-    static char text[64];
-    const char* san = move_to_san(engine.pos, move);
-    snprintf(text, sizeof text, engine.pos.side_to_move == WHITE_SIDE ? " %s" : " ... %s", san);
-    return text;
+void report_new_best(Engine& engine, int depth, int score) {
+    if (!options.output_enabled)
+        return;
+    extend_pv(engine);
+    if (search_host.on_new_best)
+        search_host.on_new_best(engine,
+                                line_report(engine, depth, score, engine.stack.pv_length[0]));
 }
 
-static int move_number(const Engine& engine) {
-    return game_ply_count(*engine.history) / 2 + 1;
+void report_iteration_end(Engine& engine, int depth, int score) {
+    if (search_host.on_iteration_end)
+        search_host.on_iteration_end(engine,
+                                     line_report(engine, depth, score, engine.stack.pv_length[0]));
 }
 
-// Console and WinBoard lines other than the new best line in analysis wait for a second.
-static bool quiet_start() {
-    return elapsed() < QUIET_START;
+void report_research(Engine& engine, int depth, Move move) {
+    if (search_host.on_research)
+        search_host.on_research(engine, search_progress(engine, depth), move);
 }
 
-// Moves to mate as UCI counts them, negative when the side to move is mated.
-static int uci_mate_moves(int score) {
-    return score > 0 ? (32768 - score) / 2 : -((score + 32768) / 2);
+void report_fail_high(Engine& engine, int depth, int score) {
+    if (search_host.on_fail_high)
+        search_host.on_fail_high(engine, line_report(engine, depth, score, 1));
 }
 
-int winboard_score(int score) {
-    // xboard reads 100000 + N as mate in N moves and -100000 - N as mated in N.
-    constexpr int WINBOARD_MATE = 100000;
-    if (score > MATE_THRESHOLD)
-        return WINBOARD_MATE + uci_mate_moves(score);
-    if (score < -MATE_THRESHOLD)
-        return -WINBOARD_MATE + uci_mate_moves(score);
-    return score;
+void report_fail_low(Engine& engine, int depth, int bound) {
+    if (search_host.on_fail_low)
+        search_host.on_fail_low(engine, line_report(engine, depth, bound, 1));
+}
+
+void report_multipv_table(Engine& engine, int depth, const AnalysisLine* lines, int n, int k,
+                          bool iteration_end) {
+    if (!search_host.on_multipv_table)
+        return;
+    MultiPvReport table;
+    table.progress = search_progress(engine, depth);
+    table.lines = lines;
+    table.count = n;
+    table.k = k;
+    table.iteration_end = iteration_end;
+    search_host.on_multipv_table(engine, table);
+}
+
+void report_summary() {
+    if (!search_host.on_summary)
+        return;
+    SearchSummary summary;
+    summary.start_time = search.search_start;
+    summary.elapsed = elapsed();
+    summary.cpu_time = cpu_time() - search.cpu_start;
+    summary.nodes = search.node_count;
+    summary.nps = nodes_per_second();
+    summary.tb_probes = search.tb_probes;
+    summary.tb_hits = search.tb_hits;
+    search_host.on_summary(summary);
 }
 
 void extend_pv(Engine& engine) {
@@ -174,188 +130,4 @@ void extend_pv(Engine& engine) {
     for (int i = length - 1; i >= 0; i--)
         unmake_move(pos, pv[i]);
     ss.pv_length[0] = length;
-}
-
-void show_current_move(Engine& engine, int depth, Move move) {
-    const uint32_t e = elapsed();
-    if (e < QUIET_START)
-        return;
-    const int plies = depth / ONE_PLY;
-    if (driver.protocol == PROTOCOL_UCI) {
-        printf("info depth %d seldepth %d nodes %" PRIu64, plies, search.selective_depth,
-               search.node_count);
-        printf(" hashfull %d nps %d", hash_full_per_mille(), nodes_per_second());
-        printf(" currmove %s currmovenumber %d\n", move_text(move, true),
-               search.current_root_index + 1);
-        fflush(stdout);
-    } else if (driver.protocol == PROTOCOL_CONSOLE && options.output_enabled) {
-        printf(plies < 10 ? "   %d..." : "  %d...", plies);
-        printf(" %6s  %2d/%-2d    %s   \r", time_text(search.search_start, wall_clock()),
-               search.current_root_index + 1, engine.root_move_count,
-               move_to_san(engine.pos, move));
-        fflush(stdout);
-    }
-}
-
-void show_new_best(Engine& engine, int depth, int score) {
-    if (!options.output_enabled)
-        return;
-    extend_pv(engine);
-    if (driver.protocol != PROTOCOL_UCI && !driver.analyse_mode && quiet_start())
-        return;
-    const uint32_t e = elapsed();
-    const Move* pv = engine.stack.pv_table[0];
-    const int length = engine.stack.pv_length[0];
-    const int plies = depth / ONE_PLY;
-    if (driver.protocol == PROTOCOL_UCI) {
-        LineText out{};
-        add_text(out, "info depth %d seldepth %d nodes %" PRIu64, plies, search.selective_depth,
-                 search.node_count);
-        add_text(out, " nps %d time %d", nodes_per_second(), int(e * 10));
-        if (score > MATE_THRESHOLD || score < -MATE_THRESHOLD)
-            add_text(out, " score mate %d", uci_mate_moves(score));
-        else
-            add_text(out, " score cp %d", score);
-        add_uci_moves(out, pv, length);
-        printf("%s\n", out.text);
-        fflush(stdout);
-    } else if (driver.protocol == PROTOCOL_WINBOARD && options.post_thinking) {
-        LineText out{};
-        add_text(out, "%d %d %d %" PRIu64 " ", plies, winboard_score(score), int(e),
-                 search.node_count);
-        add_winboard_moves(out, engine, pv, length);
-        printf("%s\n", out.text);
-        fflush(stdout);
-    }
-    char score_buffer[SHORT_TEXT_SIZE];
-    LineText out{};
-    add_text(out, "  %2d/%-2d %6s %6s   ", plies, search.selective_depth,
-             time_text(search.search_start, search.search_start + e),
-             score_text(score_buffer, score));
-    add_san_line(out, engine, pv, length, options.print_move_numbers != 0);
-    print_and_log("%s\n", out.text);
-}
-
-void show_iteration_end(Engine& engine, int depth, int score) {
-    if (!options.output_enabled || quiet_start())
-        return;
-    const int length = engine.stack.pv_length[0];
-    char score_buffer[SHORT_TEXT_SIZE];
-    LineText out{};
-    add_text(out, "  %2d--> %6s %6s   ", depth / ONE_PLY,
-             time_text(search.search_start, wall_clock()), score_text(score_buffer, score));
-    add_san_line(out, engine, engine.stack.pv_table[0], length, options.print_move_numbers != 0);
-    if (length <= 2)
-        add_text(out, "   ");
-    print_and_log("%s\n", out.text);
-}
-
-void show_research(Engine& engine, int depth, Move move) {
-    if (!options.output_enabled || quiet_start())
-        return;
-    print_and_log("  %2d/%-2d %6s   x.xx   %s    \n", depth / ONE_PLY, search.selective_depth,
-                  time_text(search.search_start, wall_clock()), san_by_side(engine, move));
-}
-
-// The fail-high and fail-low lines differ only in their marks.
-static void show_failing_move(Engine& engine, int depth, int score, bool high) {
-    if (!options.output_enabled || quiet_start())
-        return;
-    const uint32_t e = elapsed();
-    const int plies = depth / ONE_PLY;
-    const Move move = engine.stack.pv_table[0][0];
-    if (driver.protocol == PROTOCOL_UCI) {
-        printf("info depth %d seldepth %d", plies, search.selective_depth);
-        printf(" nodes %" PRIu64, search.node_count);
-        printf(high ? " score cp %d lowerbound" : " score cp %d upperbound", score);
-        printf(" nps %d", nodes_per_second());
-        printf(" pv %s\n", move_text(move, true));
-        fflush(stdout);
-        return;
-    }
-    if (driver.protocol == PROTOCOL_WINBOARD && options.post_thinking) {
-        printf("%d %d %d %" PRIu64 " %s\n", plies, winboard_score(score), int(e), search.node_count,
-               move_to_san(engine.pos, move));
-        if (driver.analyse_mode)
-            printf(high ? "++\n" : "--\n");
-        fflush(stdout);
-    }
-    print_and_log(high ? "  %2d/%-2d %6s     ++   %s    \n" : "  %2d/%-2d %6s     --   %s     \n",
-                  plies, search.selective_depth,
-                  time_text(search.search_start, search.search_start + e),
-                  san_by_side(engine, move));
-}
-
-void show_fail_high(Engine& engine, int depth, int score) {
-    show_failing_move(engine, depth, score, true);
-}
-
-void show_fail_low(Engine& engine, int depth, int bound) {
-    show_failing_move(engine, depth, bound, false);
-}
-
-void show_multipv_table(Engine& engine, const AnalysisLine* lines, int n, int k) {
-    const int shown = n < k ? n : k;
-    for (int j = 0; j < shown; j++) {
-        const AnalysisLine& line = lines[j];
-        int length = line.line_length;
-        if (length > MAX_PV_MOVES)
-            length = MAX_PV_MOVES;
-        if (driver.protocol == PROTOCOL_UCI) {
-            LineText out{};
-            add_text(out, "info multipv %d depth %d seldepth %d", j + 1, line.depth / ONE_PLY,
-                     search.selective_depth);
-            add_text(out, " time %d", int(line.time * 10));
-            if (line.score > MATE_THRESHOLD || line.score < -MATE_THRESHOLD)
-                add_text(out, " score mate %d", uci_mate_moves(line.score));
-            else
-                add_text(out, " score cp %d", line.score);
-            add_text(out, " nodes %" PRIu64 " nps %d", search.node_count, nodes_per_second());
-            add_uci_moves(out, line.line, length);
-            printf("%s\n", out.text);
-            fflush(stdout);
-        }
-        char score_buffer[SHORT_TEXT_SIZE];
-        LineText out{};
-        add_text(out, "  %2d/%-2d %6s %6s   ", line.depth / ONE_PLY, search.selective_depth,
-                 time_text(0, line.time), score_text(score_buffer, line.score));
-        add_san_line(out, engine, line.line, length, false);
-        print_and_log("%s\n", out.text);
-    }
-}
-
-void print_tablebase_statistics() {
-    if (options.tb_enabled)
-        print_and_log("EGTB: probs %lu, hits %lu\n", (unsigned long)search.tb_probes,
-                      (unsigned long)search.tb_hits);
-    else
-        print_and_log("EGTB: disabled\n");
-}
-
-int cpu_load_per_mille(double percent) {
-    // The CPU clock and the wall clock tick in centiseconds each, so over a short search the
-    // CPU time can read more than the time that passed; one processor is at most fully busy.
-    if (!(percent > 0.0))
-        return 0;
-    if (percent >= 100.0)
-        return 1000;
-    return int(percent) * 10;
-}
-
-void show_summary() {
-    const uint32_t e = elapsed();
-    const uint32_t cpu = cpu_time() - search.cpu_start;
-    const double load = e ? cpu * 100.0 / e : 0.0;
-    const int nps = nodes_per_second();
-    if (driver.protocol == PROTOCOL_UCI) {
-        printf("info nps %d nodes %" PRIu64 " cpuload %d tbhits %lu\n", nps, search.node_count,
-               cpu_load_per_mille(load), (unsigned long)search.tb_hits);
-        fflush(stdout);
-    }
-    print_and_log("\n\nTime: %s, cpu %2.2f%%, nodes %" PRIu64 ", nps %d\n",
-                  time_text(search.search_start, search.search_start + e), load, search.node_count,
-                  nps);
-    print_hash_statistics();
-    print_tablebase_statistics();
-    print_and_log("\n");
 }

@@ -4,12 +4,10 @@
 #include <cstring>
 
 #include "board/attacks.h"
-#include "board/notation.h"
 #include "core/output.h"
 #include "core/settings.h"
 #include "eval/eval.h"
 #include "search/alphabeta.h"
-#include "search/diagram.h"
 #include "search/hash.h"
 #include "search/multipv.h"
 #include "search/ordering.h"
@@ -33,7 +31,7 @@ static void store_pv_in_hash(Engine& engine);
 
 // The early stop rules are for timed game searches only.
 static bool stop_rules_apply(const Engine& engine) {
-    return !engine.test_suite_mode && !driver.pondering && !search.limits.infinite;
+    return !engine.test_suite_mode && !search.limits.ponder && !search.limits.infinite;
 }
 
 static bool in_searchmoves(Move m) {
@@ -172,7 +170,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
         if (!search.extend_time && i > 0 && !engine.test_suite_mode &&
             elapsed() > search.limits.time_allotted / 2 &&
             alpha + 5 >= search.limits.previous_score && !search.limits.move_time &&
-            !driver.pondering && !search.limits.infinite) {
+            !search.limits.ponder && !search.limits.infinite) {
             search.stop_search = 1;
             return alpha;
         }
@@ -181,9 +179,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
         record.flags |= ROOT_SEARCHED;
         Move m = record.move;
         st.current_move[ply + 1] = m;
-        snprintf(engine.current_move_text, sizeof engine.current_move_text, "%s",
-                 move_to_san(pos, m));
-        show_current_move(engine, depth, m);
+        report_current_move(engine, depth, m);
         make_move(pos, m);
 
         // Root moves the tables resolve are scored without a search.
@@ -200,11 +196,11 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
                     search.ponder_move = 0;
                     if (beta <= 0) {
                         search.extend_time = 1;
-                        show_fail_high(engine, depth, 0);
+                        report_fail_high(engine, depth, 0);
                         move_to_front(engine, i);
                         return 0;
                     }
-                    show_new_best(engine, depth, 0);
+                    report_new_best(engine, depth, 0);
                     alpha = 0;
                 }
                 continue;
@@ -229,11 +225,11 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
                     if (s > 0)
                         search.tablebase_win = 1;
                     if (s >= beta) {
-                        show_fail_high(engine, depth, s);
+                        report_fail_high(engine, depth, s);
                         move_to_front(engine, i);
                         return s;
                     }
-                    show_new_best(engine, depth, s);
+                    report_new_best(engine, depth, s);
                     alpha = s;
                 }
                 continue;
@@ -257,7 +253,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
                 v = search_root_child(engine, child_depth, alpha, alpha + 1);
                 if (!search.stop_search && v > alpha && v < beta) {
                     unmake_move(pos, m);
-                    show_research(engine, depth, m);
+                    report_research(engine, depth, m);
                     make_move(pos, m);
                     v = search_root_child(engine, child_depth, alpha, beta);
                 }
@@ -276,7 +272,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
 
         if (i == 0 && v <= alpha) {
             search.extend_time = 1;
-            show_fail_low(engine, depth, alpha);
+            report_fail_low(engine, depth, alpha);
             return v;
         }
         if (v <= alpha)
@@ -288,11 +284,11 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
         if (v >= beta) {
             remember_good_move(engine, m, ply, depth);
             search.extend_time = 1;
-            show_fail_high(engine, depth, v);
+            report_fail_high(engine, depth, v);
             move_to_front(engine, i);
             return v;
         }
-        show_new_best(engine, depth, v);
+        report_new_best(engine, depth, v);
         check_solution(engine, 0);
     }
 
@@ -302,9 +298,9 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
         remember_good_move(engine, engine.root_moves[best_index].move, ply, depth);
         move_to_front(engine, best_index);
         if (!search.stop_search)
-            show_iteration_end(engine, depth, alpha);
+            report_iteration_end(engine, depth, alpha);
     }
-    if (depth >= 3 * ONE_PLY && engine.root_move_count == 1 && !driver.pondering &&
+    if (depth >= 3 * ONE_PLY && engine.root_move_count == 1 && !search.limits.ponder &&
         !search.limits.infinite)
         search.stop_search = 1;
     if (alpha > entry_alpha && engine.root_move_count > 0) {
@@ -335,10 +331,7 @@ SearchResult think(Engine& engine, const SearchLimits& limits) {
     if (options.multipv > 1)
         return analyse_multipv(engine, limits, options.multipv);
     prepare_search(engine, limits);
-    print_and_log("\n");
-    print_diagram_and_log(engine);
-    print_and_log("\n");
-    print_and_log("  Depth   Time  Score    Best line\n");
+    report_search_start(engine, false);
 
     Move easy_move = 0;
     int v = 0;
@@ -428,6 +421,6 @@ SearchResult think(Engine& engine, const SearchLimits& limits) {
         st.pv_length[0] = 1;
     }
     engine.best_move = st.pv_length[0] > 0 ? st.pv_table[0][0] : 0;
-    show_summary();
+    report_summary();
     return search_result(engine);
 }

@@ -4,7 +4,7 @@
 #include "search/search.h"
 
 SearchState search;
-SearchHost search_host = {nullptr};
+SearchHost search_host = {};
 
 void reset_search_state() {
     memset(&search, 0, sizeof search);

@@ -130,7 +130,6 @@ struct Engine {
     int32_t sort_keys[SORT_KEY_COUNT];
     HistoryTable history_table; // move-ordering history counters
     int single_reply;           // the last next_move call handed out the only evasion of its node
-    char current_move_text[16]; // the root move being searched, for status output
     // On the test-suite runner's own record only: the early stop rules are off, and the root
     // search calls solution_check after every new best root move and fail high (iteration_end
     // 0) and after every iteration (1); it may set stop_search. The game's record has neither.
@@ -225,15 +224,11 @@ inline bool stop_requested() {
 inline void request_interrupt() {
     search.interrupt_requested = 1;
 }
-
-// What the search asks of the program around it, which installs it at start-up. Without a poll
-// the search looks at the clock only.
-struct SearchHost {
-    // Called at every poll after the clock check: may take a waiting input line and raise
-    // stop_search. Returns 1 when a line was left for the driver.
-    int (*poll_input)(Engine& engine);
-};
-extern SearchHost search_host;
+// The opponent played the move a ponder search is on: it goes on as an ordinary search of the
+// engine's move, under the clock and the stop rules.
+inline void end_pondering() {
+    search.limits.ponder = false;
+}
 
 // Moves a principal variation holds, and an analysed line with it.
 constexpr int MAX_PV_MOVES = 64;
@@ -249,6 +244,73 @@ struct AnalysisLine {
     int32_t beta;
     uint32_t time; // centiseconds since the search started
 };
+
+// Where a running search stands when it reports; times in centiseconds.
+struct SearchProgress {
+    int depth; // plies of the iteration the report is about
+    int selective_depth;
+    uint64_t nodes;
+    int nps;
+    uint32_t start_time; // wall clock when the search started
+    uint32_t elapsed;    // since then
+    int move_index;      // the root move being searched, from 0
+    int move_count;      // root moves
+};
+
+// A line the search reports: a new best line, the end of an iteration, or a root move that failed
+// high or low (a line of that one move, the score then a bound).
+struct LineReport {
+    SearchProgress progress;
+    int score; // centipawns for the side to move at the root
+    const Move* pv;
+    int pv_length;
+};
+
+// The best min(count, k) of count analysed lines, sorted best first; iteration_end: the table
+// that closes an iteration, else one shown as the iteration goes.
+struct MultiPvReport {
+    SearchProgress progress;
+    const AnalysisLine* lines;
+    int count;
+    int k;
+    bool iteration_end;
+};
+
+// The figures of a finished search.
+struct SearchSummary {
+    uint32_t start_time;
+    uint32_t elapsed;
+    uint32_t cpu_time; // centiseconds of processor time the search used
+    uint64_t nodes;
+    int nps;
+    uint32_t tb_probes;
+    uint32_t tb_hits;
+};
+
+// What the search asks of the program around it, which installs it at start-up: the polls, and
+// the reports it hands out as plain records for the program to turn into text. Any of them may
+// be missing: the search then looks at the clock only and reports nothing.
+struct SearchHost {
+    // Called at every poll after the clock check: may take a waiting input line and raise
+    // stop_search. Returns 1 when a line was left for the driver.
+    int (*poll_input)(Engine& engine);
+    // A search starts on the engine's position; multipv: the multi-line analysis.
+    void (*on_search_start)(Engine& engine, bool multipv);
+    // The root search is about to search move.
+    void (*on_current_move)(Engine& engine, const SearchProgress& progress, Move move);
+    void (*on_new_best)(Engine& engine, const LineReport& line);
+    void (*on_iteration_end)(Engine& engine, const LineReport& line);
+    // move is searched again with the full window.
+    void (*on_research)(Engine& engine, const SearchProgress& progress, Move move);
+    void (*on_fail_high)(Engine& engine, const LineReport& line);
+    void (*on_fail_low)(Engine& engine, const LineReport& line);
+    void (*on_multipv_table)(Engine& engine, const MultiPvReport& table);
+    void (*on_summary)(const SearchSummary& summary);
+    // Offered at a poll once the last status line is more than two seconds old; true when the
+    // host showed one, which starts the next wait.
+    bool (*on_status)(uint64_t nodes, int nps);
+};
+extern SearchHost search_host;
 
 // Puts the search state back to its start-up values.
 void reset_search_state();

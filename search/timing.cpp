@@ -96,19 +96,17 @@ int poll_gap_before(uint64_t nodes_left) {
 
 void check_time() {
     const uint32_t e = elapsed();
-    if (driver.protocol == PROTOCOL_UCI) {
+    if (search_host.on_status) {
         const int64_t now = calendar_seconds();
-        if (now > search.last_info_time) {
+        if (now > search.last_info_time &&
+            search_host.on_status(search.node_count, nodes_per_second()))
             search.last_info_time = now + 2;
-            printf("info hashfull %d nps %d\n", hash_full_per_mille(), nodes_per_second());
-            fflush(stdout);
-        }
     }
     const SearchLimits& limits = search.limits;
-    if (e >= limits.time_allotted && !driver.pondering && !limits.infinite &&
+    if (e >= limits.time_allotted && !limits.ponder && !limits.infinite &&
         (search.extend_time == 0 || e > limits.time_max))
         search.stop_search = 1;
-    if (limits.nodes != 0 && !driver.pondering) {
+    if (limits.nodes != 0 && !limits.ponder) {
         if (uint64_t(search.node_count) >= limits.nodes)
             search.stop_search = 1;
         else

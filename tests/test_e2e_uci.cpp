@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/report.h"
 #include "search/report.h"
 #include "tests/protocol_fixture.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/options.h"
+#include "driver/report.h"
 #include "search/multipv.h"
 #include "search/ordering.h"
 #include "search/report.h"
@@ -248,7 +249,7 @@ TEST_F(MultiPvTest, UciLinesWriteMatesInMoves) {
         line.score = c.score;
         line.depth = 2 * ONE_PLY;
         testing::internal::CaptureStdout();
-        show_multipv_table(*engine, &line, 1, 3);
+        report_multipv_table(*engine, 0, &line, 1, 3, false);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(c.text), std::string::npos) << c.score << ": " << out;
     }

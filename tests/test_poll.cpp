@@ -5,6 +5,7 @@
 
 #include "driver/options.h"
 #include "driver/poll.h"
+#include "driver/report.h"
 #include "search/search.h"
 #include "search/timing.h"
 
@@ -105,7 +106,7 @@ TEST_F(BusyLine, StatusLine) {
     search.current_root_index = 4;
     engine->root_move_count = 20;
     search.search_start = wall_clock();
-    snprintf(engine->current_move_text, sizeof engine->current_move_text, "Nf3");
+    snprintf(current_move_text, sizeof current_move_text, "Nf3");
     struct Case {
         int protover;
         int output_enabled;

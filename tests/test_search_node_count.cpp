@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/poll.h"
+#include "driver/report.h"
 #include "search/alphabeta.h"
 #include "search/quiesce.h"
 #include "search/report.h"
@@ -52,11 +53,11 @@ TEST_F(NodeCountTest, EveryLineShowsTheWholeCountAndTheRightSpeed) {
         options.post_thinking = 1;
         std::string out = captured([&] {
             if (c.which == 0)
-                show_new_best(*engine, 5 * ONE_PLY, 20);
+                report_new_best(*engine, 5 * ONE_PLY, 20);
             else if (c.which == 1)
-                show_fail_high(*engine, 5 * ONE_PLY, 20);
+                report_fail_high(*engine, 5 * ONE_PLY, 20);
             else if (c.which == 2)
-                show_summary();
+                report_summary();
             else {
                 char dot[] = ".";
                 handle_line_while_busy(*engine, dot);

@@ -13,6 +13,7 @@
 #include "board/tables.h"
 #include "core/output.h"
 #include "driver/options.h"
+#include "driver/report.h"
 #include "eval/eval.h"
 #include "search/hash.h"
 #include "search/report.h"
@@ -62,6 +63,7 @@ struct SearchOutputTest : testing::Test {
     void SetUp() override {
         reset_options();
         reset_search_state();
+        install_search_reports();
         options.tb_enabled = 0;
         resize_hash(64);
         set_position(START_FEN);
@@ -141,7 +143,7 @@ TEST_F(SearchOutputTest, ConsoleBestLineWithMoveNumbersAndWrapping) {
         const std::string fen_before = fen_text(engine->pos);
         set_pv(line(c.moves));
         testing::internal::CaptureStdout();
-        show_new_best(*engine, 36, 25);
+        report_new_best(*engine, 36, 25);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(matches(out, "   3/5  {T}   0.25   " + c.expected + "\n"))
             << "got [" << out << "]";
@@ -169,7 +171,7 @@ TEST_F(SearchOutputTest, UciBestLineScoresAndMates) {
     for (const Case& c : cases) {
         set_pv(line({"e2e4", "e7e5", "g1f3"}));
         testing::internal::CaptureStdout();
-        show_new_best(*engine, 36, c.score);
+        report_new_best(*engine, 36, c.score);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(matches(out, std::string("info depth 3 seldepth 5 nodes 0 nps 0 time {N} ") +
                                      c.score_part + " pv e2e4 e7e5 g1f3\n"))
@@ -208,12 +210,12 @@ TEST_F(SearchOutputTest, FirstSecondIsQuietExceptForUciAndAnalysis) {
         set_pv(line({"e2e4"}));
         within_first_second();
         testing::internal::CaptureStdout();
-        show_new_best(*engine, 24, 7);
-        show_iteration_end(*engine, 24, 7);
-        show_research(*engine, 24, engine->stack.pv_table[0][0]);
-        show_fail_high(*engine, 24, 7);
-        show_fail_low(*engine, 24, 7);
-        show_current_move(*engine, 24, engine->stack.pv_table[0][0]);
+        report_new_best(*engine, 24, 7);
+        report_iteration_end(*engine, 24, 7);
+        report_research(*engine, 24, engine->stack.pv_table[0][0]);
+        report_fail_high(*engine, 24, 7);
+        report_fail_low(*engine, 24, 7);
+        report_current_move(*engine, 24, engine->stack.pv_table[0][0]);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(matches(out, c.expected)) << c.protocol << " got [" << out << "]";
     }
@@ -238,14 +240,14 @@ TEST_F(SearchOutputTest, WinBoardThinkingLines) {
         options.print_move_numbers = c.numbers;
         set_pv(line(c.moves));
         testing::internal::CaptureStdout();
-        show_new_best(*engine, 48, -12);
+        report_new_best(*engine, 48, -12);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(matches(out, c.expected)) << "got [" << out << "]";
     }
     // Without posting there is nothing on standard output.
     options.post_thinking = 0;
     testing::internal::CaptureStdout();
-    show_new_best(*engine, 48, -12);
+    report_new_best(*engine, 48, -12);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -277,9 +279,9 @@ TEST_F(SearchOutputTest, FailHighAndFailLowLines) {
         set_pv(line({c.fen == START_FEN ? "e2e4" : "e7e5"}));
         testing::internal::CaptureStdout();
         if (c.high)
-            show_fail_high(*engine, 36, c.score);
+            report_fail_high(*engine, 36, c.score);
         else
-            show_fail_low(*engine, 36, c.score);
+            report_fail_low(*engine, 36, c.score);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(matches(out, c.expected)) << c.expected << " got [" << out << "]";
     }
@@ -305,10 +307,10 @@ TEST_F(SearchOutputTest, IterationEndResearchAndCurrentMoveLines) {
     for (const Case& c : cases) {
         driver.protocol = c.protocol;
         testing::internal::CaptureStdout();
-        show_iteration_end(*engine, 39, 25);
-        show_research(*engine, 39, e4);
-        show_current_move(*engine, 39, e4);
-        show_current_move(*engine, 120, e4);
+        report_iteration_end(*engine, 39, 25);
+        report_research(*engine, 39, e4);
+        report_current_move(*engine, 39, e4);
+        report_current_move(*engine, 120, e4);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(matches(out, c.expected)) << "got [" << out << "]";
     }
@@ -319,9 +321,9 @@ TEST_F(SearchOutputTest, IterationEndResearchAndCurrentMoveLines) {
     const Move e5 = line({"e7e5"})[0];
     testing::internal::CaptureStdout();
     set_position(START_FEN);
-    show_iteration_end(*engine, 36, -5);
+    report_iteration_end(*engine, 36, -5);
     set_position(AFTER_E4_FEN);
-    show_research(*engine, 36, e5);
+    report_research(*engine, 36, e5);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(matches(out, "   3--> {T}  -0.05    e4 e5 Nf3\n"
                              "   3/5  {T}   x.xx    ... e5    \n"))
@@ -335,18 +337,18 @@ TEST_F(SearchOutputTest, SilentWithoutOutputButForTheUciCurrentMove) {
         driver.protocol = protocol;
         options.post_thinking = 1;
         testing::internal::CaptureStdout();
-        show_new_best(*engine, 24, 7);
-        show_iteration_end(*engine, 24, 7);
-        show_research(*engine, 24, engine->stack.pv_table[0][0]);
-        show_fail_high(*engine, 24, 7);
-        show_fail_low(*engine, 24, 7);
-        show_current_move(*engine, 24, engine->stack.pv_table[0][0]);
+        report_new_best(*engine, 24, 7);
+        report_iteration_end(*engine, 24, 7);
+        report_research(*engine, 24, engine->stack.pv_table[0][0]);
+        report_fail_high(*engine, 24, 7);
+        report_fail_low(*engine, 24, 7);
+        report_current_move(*engine, 24, engine->stack.pv_table[0][0]);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << protocol;
     }
     driver.protocol = PROTOCOL_UCI;
     testing::internal::CaptureStdout();
-    show_new_best(*engine, 24, 7);
-    show_current_move(*engine, 24, engine->stack.pv_table[0][0]);
+    report_new_best(*engine, 24, 7);
+    report_current_move(*engine, 24, engine->stack.pv_table[0][0]);
     EXPECT_TRUE(matches(testing::internal::GetCapturedStdout(),
                         "info depth 2 seldepth 5 nodes 0 hashfull 0 nps 0 currmove e2e4 "
                         "currmovenumber 1\n"));
@@ -372,7 +374,7 @@ TEST_F(SearchOutputTest, MultiPvTableShowsTheBestLines) {
     lines[2] = lines[1];
     driver.protocol = PROTOCOL_UCI;
     testing::internal::CaptureStdout();
-    show_multipv_table(*engine, lines, 3, 2);
+    report_multipv_table(*engine, 0, lines, 3, 2, false);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(
         matches(out, "info multipv 1 depth 3 seldepth 5 time 1230 score cp 40 nodes 0 nps 0 pv "
@@ -383,9 +385,11 @@ TEST_F(SearchOutputTest, MultiPvTableShowsTheBestLines) {
     driver.protocol = PROTOCOL_CONSOLE;
     options.print_move_numbers = 1; // the table shows no move numbers
     testing::internal::CaptureStdout();
-    show_multipv_table(*engine, lines, 2, 5);
+    report_multipv_table(*engine, 0, lines, 2, 5, false);
     out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "   3/5    1.23   0.40    e4 e5\n   3/5    1:01  -0.20    d4\n");
+    EXPECT_EQ(out, "  ------------------------------------------------------------------------\n"
+                   "   3/5    1.23   0.40    e4 e5\n   3/5    1:01  -0.20    d4\n")
+        << "a table after the first of an iteration comes after a separator";
 }
 
 TEST_F(SearchOutputTest, SummaryLines) {
@@ -409,7 +413,7 @@ TEST_F(SearchOutputTest, SummaryLines) {
         search.tb_hits = 4;
         search.cpu_start = cpu_time();
         testing::internal::CaptureStdout();
-        show_summary();
+        report_summary();
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(matches(out, c.expected)) << "got [" << out << "]";
     }

@@ -140,7 +140,7 @@ TEST_F(RootTest, OneLegalMoveStopsAfterThreePlies) {
     // The iteration of three plies was the last one.
     EXPECT_EQ(search.iteration_depth, 4 * ONE_PLY);
 
-    driver.pondering = 1;
+    limits.ponder = true;
     limits.depth = 5 * ONE_PLY;
     think(*engine, limits);
     EXPECT_EQ(search.iteration_depth, 6 * ONE_PLY) << "pondering goes on to the depth limit";
@@ -366,7 +366,7 @@ TEST_F(RootTest, EndOfIterationStopRule) {
         limits.time_allotted = 0;
         limits.previous_score = c.previous_score;
         limits.move_time = c.fixed_move_time;
-        driver.pondering = c.pondering;
+        limits.ponder = c.pondering;
         limits.infinite = c.analyse_mode;
         think(*engine, limits);
         EXPECT_EQ(search.iteration_depth, (c.last_iteration + 1) * ONE_PLY)

@@ -13,6 +13,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "driver/options.h"
+#include "driver/report.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -42,6 +43,8 @@ struct SearchTest : testing::Test {
         reset_options();
         options.output_enabled = 0;
         reset_search_state();
+        // The search reports through the program's own text, as it does in the program.
+        install_search_reports();
         // No polls: the tests search to a depth and never look at the input.
         search.poll_countdown = INT_MAX;
         memset(&limits, 0, sizeof limits);

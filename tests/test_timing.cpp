@@ -9,6 +9,7 @@
 #include "driver/options.h"
 #include "driver/play.h"
 #include "driver/protocol.h"
+#include "driver/report.h"
 #include "driver/uci.h"
 #include "driver/winboard.h"
 #include "eval/eval.h"
@@ -186,7 +187,7 @@ TEST(CheckTime, StopsWhenTheBudgetIsSpent) {
         search.limits.time_allotted = c.allotted;
         search.limits.time_max = c.max;
         search.extend_time = c.extend;
-        driver.pondering = c.pondering;
+        search.limits.ponder = c.pondering;
         search.limits.infinite = c.analysing;
         testing::internal::CaptureStdout();
         check_time();
@@ -199,6 +200,7 @@ TEST(CheckTime, UciStatusLineAtMostEveryThreeSeconds) {
     reset_options();
     reset_search_state();
     resize_hash(16);
+    install_search_reports();
     driver.protocol = PROTOCOL_UCI;
     search.search_start = wall_clock() - 1000;
     search.limits.time_allotted = UNLIMITED_TIME;
