@@ -340,7 +340,7 @@ static bool word_fits_board(const Position& pos, Move m) {
                    : captured == WHITE_PAWN && pos.board[to + 8] == WHITE_PAWN;
 }
 
-const char* move_to_san(Position& pos, Move m) {
+const char* move_to_san(Position& pos, Move m, bool uci) {
     static char text[64];
     const int from = move_from(m);
     const int to = move_to(m);
@@ -349,8 +349,7 @@ const char* move_to_san(Position& pos, Move m) {
     const int us = pos.side_to_move;
 
     if (m == 0 || !word_fits_board(pos, m)) {
-        snprintf(text, sizeof text, "Illegal move: %s",
-                 move_text(m, driver.protocol == PROTOCOL_UCI));
+        snprintf(text, sizeof text, "Illegal move: %s", move_text(m, uci));
         return text;
     }
 
@@ -392,8 +391,7 @@ const char* move_to_san(Position& pos, Move m) {
     make_move(pos, m);
     if (in_check(pos, us)) {
         unmake_move(pos, m);
-        snprintf(text, sizeof text, "Illegal move: %s",
-                 move_text(m, driver.protocol == PROTOCOL_UCI));
+        snprintf(text, sizeof text, "Illegal move: %s", move_text(m, uci));
         return text;
     }
     if (in_check(pos, pos.side_to_move)) {

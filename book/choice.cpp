@@ -103,7 +103,7 @@ static void print_candidate(Position& pos, const BookCandidate& c, uint64_t tota
     const uint32_t drawn = r.draws;
     const uint32_t games = won + lost + drawn;
     char name[32];
-    snprintf(name, sizeof name, "%s%s", move_to_san(pos, c.move), mark);
+    snprintf(name, sizeof name, "%s%s", move_to_san(pos, c.move, output_dialect.uci), mark);
     print_and_log("%s", chosen ? "*" : " ");
     print_and_log(" %-6s %7d   %6.2f%%   %6.2f%%    %s %6.2f  %6.2f%%  %6.2f%%  %6.2f\n", name,
                   int(r.played), percent_of(uint64_t(c.weight), total),
@@ -115,8 +115,8 @@ static void print_candidate(Position& pos, const BookCandidate& c, uint64_t tota
 static void print_polyglot_candidate(Position& pos, const BookCandidate& c, uint64_t total,
                                      bool chosen) {
     print_and_log("%s", chosen ? "*" : " ");
-    print_and_log(" %-6s %7d   %6.2f%%\n", move_to_san(pos, c.move), int(c.record.played),
-                  percent_of(uint64_t(c.weight), total));
+    print_and_log(" %-6s %7d   %6.2f%%\n", move_to_san(pos, c.move, output_dialect.uci),
+                  int(c.record.played), percent_of(uint64_t(c.weight), total));
 }
 
 // Every legal move of the position, in generation order, with its record and weight (0 when the

@@ -74,7 +74,7 @@ void learn_from_game(Engine& engine, int engine_side) {
         const Move m = game.moves[k];
         const bool own = pos.side_to_move == engine_side;
         char san[32];
-        snprintf(san, sizeof san, "%s", move_to_san(pos, m));
+        snprintf(san, sizeof san, "%s", move_to_san(pos, m, output_dialect.uci));
         make_move(pos, m);
         // Past the third net miss, or once the book failed, the rest of the game is only
         // replayed, so that the final position stands again at the end.

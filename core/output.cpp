@@ -10,6 +10,8 @@
 
 #include "core/settings.h"
 
+OutputDialect output_dialect = {true, false};
+
 static FILE* log_stream = nullptr;
 
 static void write_both(bool to_console, bool to_log, const char* format, va_list args);
@@ -37,7 +39,7 @@ void print_and_log(const char* format, ...) {
         return;
     va_list args;
     va_start(args, format);
-    write_both(driver.protocol == PROTOCOL_CONSOLE, true, format, args);
+    write_both(output_dialect.console, true, format, args);
     va_end(args);
 }
 

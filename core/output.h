@@ -9,6 +9,15 @@
 // Room enough for any text of size_text and score_text.
 constexpr int SHORT_TEXT_SIZE = 32;
 
+// The dialect of the program's text, which the driver sets whenever the protocol changes: in the
+// console dialect print_and_log writes to standard output as well as the log, and in UCI's the
+// callers write moves in its coordinates.
+struct OutputDialect {
+    bool console;
+    bool uci;
+};
+extern OutputDialect output_dialect;
+
 // Console dialect: standard output and log; other dialects: log only. Nothing with -q.
 void print_and_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Standard output in every dialect (unless -q), and the log even with -q.

@@ -1,4 +1,3 @@
 #include "core/settings.h"
 
 EngineOptions options;
-DriverState driver;

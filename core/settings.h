@@ -1,9 +1,10 @@
-// The process-wide settings and the main loop's flags, and the map of all process-wide state.
+// The process-wide settings, and the map of all process-wide state.
 //
 // Process-wide state, bottom to top, and who writes it (everything else is passed as a record):
-//   options, driver (here)        the driver: command line, configuration, protocol commands;
+//   options (here)                the driver: command line, configuration, protocol commands;
 //                                 set_level writes options.max_depth. Every layer reads them.
-//   log and output (core/output)  open_log and close_log, from start-up and "quit".
+//   log and output (core/output)  open_log and close_log, from start-up and "quit";
+//                                 output_dialect, set_protocol in the driver.
 //   material_value (board/position.h)  set_level; make_move reads it into the material sums.
 //   piece_key, ep_key, side_key (board/position.h)  init_hash_keys once; the random generator's
 //                                 state, every draw (keys, the book's choice, level noise).
@@ -13,10 +14,12 @@
 //                                 margin); set_level (the king safety weight).
 //   pawn_cache (eval/pawns.h)     allocate_pawn_cache at start-up and on a new hash size;
 //                                 evaluate fills it.
-//   search (search/search.h)      the search; the driver only through request_stop and
-//                                 request_interrupt. A search takes its limits as a record and
-//                                 hands back its result.
-//   search_host (search/search.h) main, once, before anything searches.
+//   search (search/search.h)      the search; the driver only through request_stop,
+//                                 request_interrupt and end_pondering. A search takes its limits
+//                                 as a record and hands back its result.
+//   search_host (search/search.h) main, once, before anything searches (install_search_reports
+//                                 puts the driver's text callbacks on it).
+//   current_move_text (driver/report.h)  the driver's current-move callback.
 //   hash_table, hash_split (search/hash.h)  resize_hash and split_hash_memory at start-up and on
 //                                 a new hash size; the search fills the table.
 //   tb_max_pieces, tb_search_enabled (search/tablebase.h)  start_tablebases, and prepare_search
@@ -24,6 +27,7 @@
 //   playing_level (search/timing.h)  set_level.
 //   book (book/book.h)            open_book and close_book; the book's reads keep its cache.
 //   config_keys (driver/config.h) the configuration file and the options that set its keys.
+//   driver (driver/options.h)     the main loop's flags: the driver's interpreter, poll and play.
 //   game_clock, ponder_memory (driver/play.h)  the protocol commands, play_move and ponder: the
 //                                 clocks and limits kept between searches, the expected reply,
 //                                 the ponder result and the last score.
@@ -33,7 +37,6 @@
 #pragma once
 
 #include <climits>
-#include <cstddef>
 #include <cstdint>
 
 constexpr const char* QUILLON_VERSION = "2.1.0";
@@ -63,37 +66,4 @@ struct EngineOptions {
     int post_thinking;
 };
 
-constexpr int PROTOCOL_CONSOLE = 0;
-constexpr int PROTOCOL_WINBOARD = 1;
-constexpr int PROTOCOL_UCI = 2;
-
-// An ordinary input line fits this many characters with its terminator; longer ones are read
-// whole all the same (driver/line_input.h).
-constexpr int LINE_BUFFER_SIZE = 10240;
-
-// One line of input in a buffer that grows to hold it; text is null until a line is read.
-struct LineBuffer {
-    char* text;
-    size_t size; // bytes held at text
-};
-
-// The main loop's flags: the driver's interpreter, poll and play write them; the search reads the
-// protocol and the modes.
-struct DriverState {
-    int protocol;
-    int search_requested;
-    int analyse_mode;
-    int force_mode;
-    int pondering;
-    int ponder_hit;
-    int ponder_blocked;
-    int has_pending_line;
-    LineBuffer pending_line; // the line the interpreter carries out next
-    int draw_offer_received;
-    int fritz_mode;
-    int protover_version;
-    int last_uci_move_count;
-};
-
 extern EngineOptions options;
-extern DriverState driver;

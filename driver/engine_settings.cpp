@@ -1,4 +1,5 @@
 #include "driver/engine_settings.h"
+#include "driver/options.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/settings.h"
+#include "driver/options.h"
 
 // A line longer than this many characters is refused whole: read to its end and dropped.
 constexpr size_t MAX_LINE_LENGTH = 1048576;

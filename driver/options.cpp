@@ -14,6 +14,8 @@
 #include "search/multipv.h"
 #include "search/search.h"
 
+DriverState driver;
+
 void reset_options() {
     memset(&options, 0, sizeof options);
     options.hash_size = 33554432;
@@ -32,8 +34,15 @@ void reset_options() {
     // The flags start afresh; so does the line buffer, which is freed rather than lost.
     release_line(driver.pending_line);
     memset(&driver, 0, sizeof driver);
+    set_protocol(PROTOCOL_CONSOLE);
     driver.ponder_blocked = 1;
     reset_config();
+}
+
+void set_protocol(int protocol) {
+    driver.protocol = protocol;
+    output_dialect.console = protocol == PROTOCOL_CONSOLE;
+    output_dialect.uci = protocol == PROTOCOL_UCI;
 }
 
 int depth_from_plies_text(const char* text) {

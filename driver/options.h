@@ -1,7 +1,46 @@
 // The command line, and the start-up values of the process-wide settings.
 #pragma once
 
+#include <cstddef>
+
 #include "core/settings.h"
+
+constexpr int PROTOCOL_CONSOLE = 0;
+constexpr int PROTOCOL_WINBOARD = 1;
+constexpr int PROTOCOL_UCI = 2;
+
+// An ordinary input line fits this many characters with its terminator; longer ones are read
+// whole all the same (driver/line_input.h).
+constexpr int LINE_BUFFER_SIZE = 10240;
+
+// One line of input in a buffer that grows to hold it; text is null until a line is read.
+struct LineBuffer {
+    char* text;
+    size_t size; // bytes held at text
+};
+
+// The main loop's flags: the driver's interpreter, poll and play write them; nothing below the
+// driver reads them.
+struct DriverState {
+    int protocol;
+    int search_requested;
+    int analyse_mode;
+    int force_mode;
+    int pondering;
+    int ponder_hit;
+    int ponder_blocked;
+    int has_pending_line;
+    LineBuffer pending_line; // the line the interpreter carries out next
+    int draw_offer_received;
+    int fritz_mode;
+    int protover_version;
+    int last_uci_move_count;
+};
+
+extern DriverState driver;
+
+// The protocol the driver speaks from now on, and the dialect of the output with it.
+void set_protocol(int protocol);
 
 // Puts both records back to their start-up values.
 void reset_options();

@@ -218,7 +218,8 @@ void play_move(Engine& engine) {
     PonderMemory& memory = ponder_memory;
     if (ponder_result_is_usable(engine, limits)) {
         char score[SHORT_TEXT_SIZE];
-        print_and_log("Using ponder move: %s score %s\n", move_to_san(pos, engine.best_move),
+        print_and_log("Using ponder move: %s score %s\n",
+                      move_to_san(pos, engine.best_move, output_dialect.uci),
                       score_text(score, memory.ponder_score));
         memory.ponder_move = memory.next_ponder_move;
         memory.previous_score = memory.ponder_score;
@@ -247,7 +248,8 @@ static void expect_reply(Engine& engine, Move m) {
     expected_reply.known = is_legal_move(engine, m);
     if (!expected_reply.known)
         return;
-    snprintf(expected_reply.san, sizeof expected_reply.san, "%s", move_to_san(engine.pos, m));
+    snprintf(expected_reply.san, sizeof expected_reply.san, "%s",
+             move_to_san(engine.pos, m, output_dialect.uci));
     expected_reply.key = current_key(engine.pos);
 }
 
@@ -291,7 +293,7 @@ void report_move(Engine& engine) {
         driver.pondering = 0;
     }
     char score[SHORT_TEXT_SIZE];
-    print_and_log("Best move: %s score %s\n\n", move_to_san(pos, m),
+    print_and_log("Best move: %s score %s\n\n", move_to_san(pos, m, output_dialect.uci),
                   score_text(score, engine.root_score));
     if (driver.protocol != PROTOCOL_UCI) {
         play_game_move(engine, m);

@@ -10,6 +10,7 @@
 #include "board/notation.h"
 #include "core/output.h"
 #include "core/settings.h"
+#include "driver/options.h"
 #include "search/diagram.h"
 #include "search/hash.h"
 #include "search/timing.h"
@@ -82,7 +83,7 @@ static void add_san_line(LineText& out, Engine& engine, const Move* moves, int c
         }
         if (white && numbers)
             column += add_text(out, " %d.", number);
-        column += add_text(out, " %s", move_to_san(pos, moves[i]));
+        column += add_text(out, " %s", move_to_san(pos, moves[i], output_dialect.uci));
         if (!white)
             number++;
         make_move(pos, moves[i]);
@@ -102,7 +103,7 @@ static void add_winboard_moves(LineText& out, Engine& engine, const Move* moves,
         const bool white = pos.side_to_move == WHITE_SIDE;
         if (numbers && white)
             add_text(out, " %d.", number);
-        add_text(out, " %s", move_to_san(pos, moves[i]));
+        add_text(out, " %s", move_to_san(pos, moves[i], output_dialect.uci));
         if (!white)
             number++;
         make_move(pos, moves[i]);
@@ -120,7 +121,7 @@ static void add_uci_moves(LineText& out, const Move* moves, int count) {
 // " SAN" for White to move, " ... SAN" for Black.
 static const char* san_by_side(Engine& engine, Move move) {
     static char text[64];
-    const char* san = move_to_san(engine.pos, move);
+    const char* san = move_to_san(engine.pos, move, output_dialect.uci);
     snprintf(text, sizeof text, engine.pos.side_to_move == WHITE_SIDE ? " %s" : " ... %s", san);
     return text;
 }
@@ -159,7 +160,8 @@ void show_search_start(Engine& engine, bool multipv) {
 }
 
 void show_current_move(Engine& engine, const SearchProgress& p, Move move) {
-    snprintf(current_move_text, sizeof current_move_text, "%s", move_to_san(engine.pos, move));
+    snprintf(current_move_text, sizeof current_move_text, "%s",
+             move_to_san(engine.pos, move, output_dialect.uci));
     if (p.elapsed < QUIET_START)
         return;
     const int plies = p.depth;
@@ -256,7 +258,7 @@ static void show_failing_move(Engine& engine, const LineReport& line, bool high)
     }
     if (driver.protocol == PROTOCOL_WINBOARD && options.post_thinking) {
         printf("%d %d %d %" PRIu64 " %s\n", plies, winboard_score(score), int(e), p.nodes,
-               move_to_san(engine.pos, move));
+               move_to_san(engine.pos, move, output_dialect.uci));
         if (driver.analyse_mode)
             printf(high ? "++\n" : "--\n");
         fflush(stdout);

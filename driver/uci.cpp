@@ -50,7 +50,7 @@ static Position fen_scratch;
 static GameHistory fen_scratch_game;
 
 void uci_command(Engine&, const CommandWords&, const char*) {
-    driver.protocol = PROTOCOL_UCI;
+    set_protocol(PROTOCOL_UCI);
     options.ponder_enabled = 0;
     options.control_moves = 0;
     printf("id name Quillon %s\n", QUILLON_VERSION);

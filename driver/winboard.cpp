@@ -171,7 +171,7 @@ static void on_interrupt(int) {
 
 void xboard_command(Engine&, const CommandWords&, const char*) {
     signal(SIGINT, on_interrupt);
-    driver.protocol = PROTOCOL_WINBOARD;
+    set_protocol(PROTOCOL_WINBOARD);
     driver.force_mode = 0;
     driver.search_requested = 0;
     options.print_diagram = 0;
@@ -384,7 +384,7 @@ void book_command(Engine& engine, const CommandWords&, const char*) {
     if (m == 0)
         printf("No book move\n");
     else
-        printf("Suggested move: %s\n", move_to_san(engine.pos, m));
+        printf("Suggested move: %s\n", move_to_san(engine.pos, m, output_dialect.uci));
     fflush(stdout);
 }
 
@@ -407,7 +407,8 @@ void bk_command(Engine& engine, const CommandWords&, const char*) {
             total += moves[k].weight;
         printf("\tMove       Prop   Played\n");
         for (int k = 0; k < n; k++)
-            printf("\t%-7s %6.2f%%  %7u\n", move_to_san(engine.pos, moves[k].move),
+            printf("\t%-7s %6.2f%%  %7u\n",
+                   move_to_san(engine.pos, moves[k].move, output_dialect.uci),
                    100.0 * double(moves[k].weight) / double(total), moves[k].played);
     }
     printf("\n");

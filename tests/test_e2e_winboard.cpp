@@ -631,7 +631,7 @@ namespace {
 std::vector<std::string> legal_san_texts(Referee& r) {
     std::vector<std::string> sans;
     for (const std::string& text : legal_move_texts(r))
-        sans.push_back(move_to_san(r.pos, referee_find_move(r, text)));
+        sans.push_back(move_to_san(r.pos, referee_find_move(r, text), false));
     return sans;
 }
 

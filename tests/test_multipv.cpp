@@ -93,11 +93,11 @@ TEST_F(MultiPvTest, ALateMoveThatBeatsTheThirdLineEntersTheTable) {
     set_fen(LATE_MATE);
     limits.depth = 3 * ONE_PLY;
     options.output_enabled = 1;
-    driver.protocol = PROTOCOL_UCI;
+    set_protocol(PROTOCOL_UCI);
     testing::internal::CaptureStdout();
     analyse_multipv(*engine, limits, 3);
     const std::string out = testing::internal::GetCapturedStdout();
-    driver.protocol = PROTOCOL_CONSOLE;
+    set_protocol(PROTOCOL_CONSOLE);
 
     const Move mate = move("a1a8");
     int index = 0;
@@ -123,7 +123,7 @@ TEST_F(MultiPvTest, ALateMoveThatBeatsTheThirdLineEntersTheTable) {
 TEST_F(MultiPvTest, TablesStartWithTheSecondIteration) {
     set_fen(START);
     options.output_enabled = 1;
-    driver.protocol = PROTOCOL_CONSOLE;
+    set_protocol(PROTOCOL_CONSOLE);
     struct Case {
         int plies;
         int ends; // "=" lines: one per iteration from the second on
@@ -151,7 +151,7 @@ TEST_F(MultiPvTest, TablesStartWithTheSecondIteration) {
 
 TEST_F(MultiPvTest, FewerRootMovesThanLinesListsThemAll) {
     options.output_enabled = 1;
-    driver.protocol = PROTOCOL_CONSOLE;
+    set_protocol(PROTOCOL_CONSOLE);
     struct Case {
         const char* fen;
         int k;
@@ -186,7 +186,7 @@ TEST_F(MultiPvTest, FewerRootMovesThanLinesListsThemAll) {
 
 TEST_F(MultiPvTest, APositionWithoutMovesAnswersNoMove) {
     options.output_enabled = 1;
-    driver.protocol = PROTOCOL_CONSOLE;
+    set_protocol(PROTOCOL_CONSOLE);
     struct Case {
         const char* fen;
         int score;
@@ -241,7 +241,7 @@ TEST_F(MultiPvTest, UciLinesWriteMatesInMoves) {
         {-(MATE_SCORE - 2), " score mate -1 "}, {-(MATE_SCORE - 4), " score mate -2 "},
         {MATE_THRESHOLD, " score cp 30000 "},   {-MATE_THRESHOLD, " score cp -30000 "},
     };
-    driver.protocol = PROTOCOL_UCI;
+    set_protocol(PROTOCOL_UCI);
     for (const Case& c : cases) {
         AnalysisLine line = {};
         line.move = line.line[0] = move("e2e4");
@@ -253,7 +253,7 @@ TEST_F(MultiPvTest, UciLinesWriteMatesInMoves) {
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(c.text), std::string::npos) << c.score << ": " << out;
     }
-    driver.protocol = PROTOCOL_CONSOLE;
+    set_protocol(PROTOCOL_CONSOLE);
 }
 
 TEST(MultiPvRange, CountsAreHeldToOneToTwenty) {

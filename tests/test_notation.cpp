@@ -32,7 +32,7 @@ void check_round_trips(Position& pos, RoundTripKinds& kinds) {
     memcpy(before.get(), &pos, sizeof(Position));
     for (int i = 0; i < n; i++) {
         const Move m = list[i];
-        const std::string san = move_to_san(pos, m);
+        const std::string san = move_to_san(pos, m, false);
         const std::string coordinate = move_text(m, true);
         ASSERT_EQ(san.find("Illegal"), std::string::npos) << fen << " " << coordinate;
         ASSERT_EQ(read_move(pos, san.c_str()), m) << fen << " " << san;
@@ -222,22 +222,19 @@ TEST(Notation, MoveToSan) {
         {"4r1k1/8/8/8/8/8/4N3/4K3 w - -", "e2c3", "Illegal move: e2-c3"},
         {"4k3/8/8/8/8/8/8/r3K3 w - -", "e1f1", "Illegal move: e1-f1"},
     };
-    driver.protocol = PROTOCOL_CONSOLE;
     for (const SanCase& c : cases) {
         auto b = board_from_fen(c.fen);
         const Move m = read_move(*b->pos, c.move);
         ASSERT_NE(m, Move(0)) << c.move;
-        EXPECT_STREQ(move_to_san(*b->pos, m), c.san) << c.fen;
+        EXPECT_STREQ(move_to_san(*b->pos, m, false), c.san) << c.fen;
     }
 }
 
 TEST(Notation, IllegalMoveTextFollowsTheDialect) {
     auto b = board_from_fen("4r1k1/8/8/8/8/8/4N3/4K3 w - -");
     const Move pinned = make_move_word(sq("e2"), sq("c3"), WHITE_KNIGHT);
-    driver.protocol = PROTOCOL_UCI;
-    EXPECT_STREQ(move_to_san(*b->pos, pinned), "Illegal move: e2c3");
-    driver.protocol = PROTOCOL_CONSOLE;
-    EXPECT_STREQ(move_to_san(*b->pos, pinned), "Illegal move: e2-c3");
+    EXPECT_STREQ(move_to_san(*b->pos, pinned, true), "Illegal move: e2c3");
+    EXPECT_STREQ(move_to_san(*b->pos, pinned, false), "Illegal move: e2-c3");
 }
 
 TEST(Notation, SanOfWordsThatDoNotFitTheBoardLeavesItAlone) {
@@ -255,7 +252,7 @@ TEST(Notation, SanOfWordsThatDoNotFitTheBoardLeavesItAlone) {
         0,
     };
     for (Move m : words) {
-        const std::string san = move_to_san(*b->pos, m);
+        const std::string san = move_to_san(*b->pos, m, false);
         EXPECT_EQ(san.rfind("Illegal move: ", 0), 0u) << san;
         EXPECT_TRUE(same_position(*before, *b->pos)) << san;
     }
@@ -263,8 +260,7 @@ TEST(Notation, SanOfWordsThatDoNotFitTheBoardLeavesItAlone) {
     auto checked = board_from_fen("4k3/8/8/8/8/8/8/4RK2 w - -");
     memcpy(before.get(), checked->pos.get(), sizeof(Position));
     const Move king_capture = make_move_word(sq("e1"), sq("e8"), WHITE_ROOK, BLACK_KING);
-    driver.protocol = PROTOCOL_UCI;
-    EXPECT_STREQ(move_to_san(*checked->pos, king_capture), "Illegal move: e1e8");
+    EXPECT_STREQ(move_to_san(*checked->pos, king_capture, true), "Illegal move: e1e8");
     EXPECT_TRUE(same_position(*before, *checked->pos));
 }
 

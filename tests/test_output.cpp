@@ -73,7 +73,7 @@ TEST_F(OutputRouting, ByDialectAndQuietFlag) {
         std::string path = log_path + std::to_string(index++);
         open_log(path.c_str());
         ASSERT_TRUE(log_is_open());
-        driver.protocol = c.protocol;
+        set_protocol(c.protocol);
         options.output_enabled = c.output_enabled;
         testing::internal::CaptureStdout();
         if (c.always)
@@ -90,10 +90,35 @@ TEST_F(OutputRouting, ByDialectAndQuietFlag) {
     }
 }
 
+// The routing is the output's own setting: the driver's protocol reaches it only through
+// set_protocol, which keeps the two together.
+TEST_F(OutputRouting, FollowsTheDialectSetting) {
+    options.output_enabled = 1;
+    set_protocol(PROTOCOL_CONSOLE);
+    EXPECT_TRUE(output_dialect.console);
+    EXPECT_FALSE(output_dialect.uci);
+    output_dialect.console = false;
+    testing::internal::CaptureStdout();
+    print_and_log("hidden\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "")
+        << "the driver's flag alone decides nothing";
+    set_protocol(PROTOCOL_UCI);
+    EXPECT_FALSE(output_dialect.console);
+    EXPECT_TRUE(output_dialect.uci);
+    driver.protocol = PROTOCOL_CONSOLE;
+    testing::internal::CaptureStdout();
+    print_and_log("hidden\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    set_protocol(PROTOCOL_CONSOLE);
+    testing::internal::CaptureStdout();
+    print_and_log("shown\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "shown\n");
+}
+
 TEST_F(OutputRouting, LogIsAppendedAndWrittenAtOnce) {
     write_file(log_path, "earlier run\n");
     open_log(log_path.c_str());
-    driver.protocol = PROTOCOL_UCI;
+    set_protocol(PROTOCOL_UCI);
     print_and_log("first\n");
     // Flushed after every write: the file holds the line while the log is still open.
     EXPECT_EQ(read_file(log_path), "earlier run\nfirst\n");
@@ -249,7 +274,7 @@ TEST_F(OutputRouting, DiagramOnlyWhenSwitchedOn) {
 
     // The console-and-log variant follows print_and_log: log only in UCI.
     open_log(log_path.c_str());
-    driver.protocol = PROTOCOL_UCI;
+    set_protocol(PROTOCOL_UCI);
     testing::internal::CaptureStdout();
     print_diagram_and_log(*engine);
     options.print_diagram = 0;
@@ -268,7 +293,7 @@ TEST_F(OutputRouting, DiagramOnlyWhenSwitchedOn) {
         {WHITE_SIDE, 80, 0, "(41) White to move:\n"}, {BLACK_SIDE, 1, 100, "(51) Black to move:\n"},
     };
     options.print_diagram = 1;
-    driver.protocol = PROTOCOL_CONSOLE;
+    set_protocol(PROTOCOL_CONSOLE);
     for (const Heading& h : headings) {
         engine->pos.side_to_move = h.side;
         engine->history->move_count = h.move_count;
@@ -290,7 +315,7 @@ TEST_F(OutputRouting, FenLine) {
     testing::internal::CaptureStdout();
     print_fen_and_log(*engine);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "4k3/8/8/8/8/8/8/4K2R b K - \n");
-    driver.protocol = PROTOCOL_WINBOARD;
+    set_protocol(PROTOCOL_WINBOARD);
     testing::internal::CaptureStdout();
     print_fen_and_log(*engine);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

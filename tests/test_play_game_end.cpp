@@ -31,7 +31,7 @@ TEST_F(OwnMoveGameEnd, MateWithTheHundredthHalfMoveBeatsTheFiftyMoveDraw) {
     for (const Case& c : cases) {
         set_fen(c.fen);
         pos().fifty_stack[pos().fifty] = c.fifty;
-        driver.protocol = PROTOCOL_WINBOARD;
+        set_protocol(PROTOCOL_WINBOARD);
         options.output_enabled = 1;
         engine->game_active = 1;
         engine->best_move = move(c.move);

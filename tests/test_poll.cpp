@@ -94,7 +94,7 @@ TEST_F(BusyLine, OtherLinesStopTheSearch) {
 }
 
 TEST_F(BusyLine, EchoFollowsTheDialect) {
-    driver.protocol = PROTOCOL_UCI;
+    set_protocol(PROTOCOL_UCI);
     int result;
     EXPECT_EQ(handle("stop", result), "");
     EXPECT_EQ(result, 1);

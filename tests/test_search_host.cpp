@@ -56,14 +56,14 @@ TEST_F(SearchHostTest, WithoutReportsTheSearchWritesNothing) {
     set_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     limits.depth = 4 * ONE_PLY;
     for (int protocol : {PROTOCOL_CONSOLE, PROTOCOL_WINBOARD, PROTOCOL_UCI}) {
-        driver.protocol = protocol;
+        set_protocol(protocol);
         options.post_thinking = 1;
         testing::internal::CaptureStdout();
         const SearchResult result = think(*engine, limits);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "protocol " << protocol;
         EXPECT_NE(result.best_move, 0u);
     }
-    driver.protocol = PROTOCOL_CONSOLE;
+    set_protocol(PROTOCOL_CONSOLE);
 }
 
 TEST_F(SearchHostTest, ReportsReachTheInstalledCallbacksAsRecords) {

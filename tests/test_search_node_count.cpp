@@ -49,7 +49,7 @@ TEST_F(NodeCountTest, EveryLineShowsTheWholeCountAndTheRightSpeed) {
                  {PROTOCOL_WINBOARD, 0}, {PROTOCOL_WINBOARD, 1}, {PROTOCOL_CONSOLE, 2},
                  {PROTOCOL_WINBOARD, 3}};
     for (const Case& c : cases) {
-        driver.protocol = c.protocol;
+        set_protocol(c.protocol);
         options.post_thinking = 1;
         std::string out = captured([&] {
             if (c.which == 0)

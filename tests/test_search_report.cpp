@@ -164,7 +164,7 @@ TEST_F(SearchOutputTest, UciBestLineScoresAndMates) {
         {-(32767 - 4), "score mate -2", "-#02"}, // the engine is mated on the second move
         {32767 - 1, "score mate 1", "#01"},
     };
-    driver.protocol = PROTOCOL_UCI;
+    set_protocol(PROTOCOL_UCI);
     const std::string log_name = testing::TempDir() + "quillon_search_output.log";
     std::remove(log_name.c_str());
     open_log(log_name.c_str());
@@ -204,7 +204,7 @@ TEST_F(SearchOutputTest, FirstSecondIsQuietExceptForUciAndAnalysis) {
         {PROTOCOL_WINBOARD, 1, 1, "2 7 {N} 0  e4\n"},
     };
     for (const Case& c : cases) {
-        driver.protocol = c.protocol;
+        set_protocol(c.protocol);
         driver.analyse_mode = c.analysing;
         options.post_thinking = c.post;
         set_pv(line({"e2e4"}));
@@ -232,7 +232,7 @@ TEST_F(SearchOutputTest, WinBoardThinkingLines) {
         {START_FEN, 1, 0, {"e2e4", "e7e5", "g1f3"}, "4 -12 {N} 0  1. e4 e5 2. Nf3\n"},
         {AFTER_E4_FEN, 1, 4, {"e7e5", "g1f3"}, "4 -12 {N} 0  3. ... e5 4. Nf3\n"},
     };
-    driver.protocol = PROTOCOL_WINBOARD;
+    set_protocol(PROTOCOL_WINBOARD);
     options.post_thinking = 1;
     for (const Case& c : cases) {
         set_position(c.fen);
@@ -272,7 +272,7 @@ TEST_F(SearchOutputTest, FailHighAndFailLowLines) {
         {PROTOCOL_WINBOARD, 0, 1, 0, AFTER_E4_FEN, -35, ""},
     };
     for (const Case& c : cases) {
-        driver.protocol = c.protocol;
+        set_protocol(c.protocol);
         driver.analyse_mode = c.analysing;
         options.post_thinking = c.post;
         set_position(c.fen);
@@ -305,7 +305,7 @@ TEST_F(SearchOutputTest, IterationEndResearchAndCurrentMoveLines) {
          "info depth 10 seldepth 5 nodes 0 hashfull 0 nps 0 currmove e2e4 currmovenumber 2\n"},
     };
     for (const Case& c : cases) {
-        driver.protocol = c.protocol;
+        set_protocol(c.protocol);
         testing::internal::CaptureStdout();
         report_iteration_end(*engine, 39, 25);
         report_research(*engine, 39, e4);
@@ -315,7 +315,7 @@ TEST_F(SearchOutputTest, IterationEndResearchAndCurrentMoveLines) {
         EXPECT_TRUE(matches(out, c.expected)) << "got [" << out << "]";
     }
     // A longer line ends without the padding, and a Black move is shown after " ...".
-    driver.protocol = PROTOCOL_CONSOLE;
+    set_protocol(PROTOCOL_CONSOLE);
     set_pv(line({"e2e4", "e7e5", "g1f3"}));
     set_position(AFTER_E4_FEN);
     const Move e5 = line({"e7e5"})[0];
@@ -334,7 +334,7 @@ TEST_F(SearchOutputTest, SilentWithoutOutputButForTheUciCurrentMove) {
     options.output_enabled = 0;
     set_pv(line({"e2e4"}));
     for (int protocol : {PROTOCOL_CONSOLE, PROTOCOL_WINBOARD}) {
-        driver.protocol = protocol;
+        set_protocol(protocol);
         options.post_thinking = 1;
         testing::internal::CaptureStdout();
         report_new_best(*engine, 24, 7);
@@ -345,7 +345,7 @@ TEST_F(SearchOutputTest, SilentWithoutOutputButForTheUciCurrentMove) {
         report_current_move(*engine, 24, engine->stack.pv_table[0][0]);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << protocol;
     }
-    driver.protocol = PROTOCOL_UCI;
+    set_protocol(PROTOCOL_UCI);
     testing::internal::CaptureStdout();
     report_new_best(*engine, 24, 7);
     report_current_move(*engine, 24, engine->stack.pv_table[0][0]);
@@ -372,7 +372,7 @@ TEST_F(SearchOutputTest, MultiPvTableShowsTheBestLines) {
     lines[1].depth = 36;
     lines[1].time = 6100;
     lines[2] = lines[1];
-    driver.protocol = PROTOCOL_UCI;
+    set_protocol(PROTOCOL_UCI);
     testing::internal::CaptureStdout();
     report_multipv_table(*engine, 0, lines, 3, 2, false);
     std::string out = testing::internal::GetCapturedStdout();
@@ -382,7 +382,7 @@ TEST_F(SearchOutputTest, MultiPvTableShowsTheBestLines) {
                      "info multipv 2 depth 3 seldepth 5 time 61000 score cp -20 nodes 0 nps 0 pv "
                      "d2d4\n"))
         << "got [" << out << "]";
-    driver.protocol = PROTOCOL_CONSOLE;
+    set_protocol(PROTOCOL_CONSOLE);
     options.print_move_numbers = 1; // the table shows no move numbers
     testing::internal::CaptureStdout();
     report_multipv_table(*engine, 0, lines, 2, 5, false);
@@ -407,7 +407,7 @@ TEST_F(SearchOutputTest, SummaryLines) {
         {PROTOCOL_UCI, 1, "info nps 0 nodes 0 cpuload {N} tbhits 4\n"},
     };
     for (const Case& c : cases) {
-        driver.protocol = c.protocol;
+        set_protocol(c.protocol);
         options.tb_enabled = c.tb;
         search.tb_probes = 9;
         search.tb_hits = 4;

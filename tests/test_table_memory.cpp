@@ -65,7 +65,7 @@ class TableMemory : public ::testing::Test {
                              "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"));
     }
     void TearDown() override {
-        driver.protocol = PROTOCOL_CONSOLE;
+        set_protocol(PROTOCOL_CONSOLE);
         free_engine_record(engine);
     }
     // Fresh tables, as start-up and a new "Hash" leave them: not yet in memory.
@@ -77,7 +77,7 @@ class TableMemory : public ::testing::Test {
     }
     // The line as the main loop hands it to the interpreter; what it prints is dropped.
     void run(int protocol, const char* line) {
-        driver.protocol = protocol;
+        set_protocol(protocol);
         copy_line(driver.pending_line, line);
         testing::internal::CaptureStdout();
         command_interpreter(*engine);

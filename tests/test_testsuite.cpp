@@ -29,7 +29,7 @@ static ReadLine read_line(const std::string& line, int number = 7) {
 static std::vector<std::string> solution_texts(ReadLine& r) {
     std::vector<std::string> texts;
     for (int i = 0; i < r.test.solution_count; i++)
-        texts.push_back(move_to_san(*r.board->pos, r.test.solutions[i]));
+        texts.push_back(move_to_san(*r.board->pos, r.test.solutions[i], false));
     return texts;
 }
 

@@ -201,7 +201,7 @@ TEST(CheckTime, UciStatusLineAtMostEveryThreeSeconds) {
     reset_search_state();
     resize_hash(16);
     install_search_reports();
-    driver.protocol = PROTOCOL_UCI;
+    set_protocol(PROTOCOL_UCI);
     search.search_start = wall_clock() - 1000;
     search.limits.time_allotted = UNLIMITED_TIME;
     search.node_count = 0;

@@ -402,7 +402,7 @@ int run_test_suite(const char* file, int seconds, int extra_plies, StartGame sta
 
         print_and_log("Testing: %s   %s:", test.id, test.avoid_mode ? "Avoid" : "Solution");
         for (int i = 0; i < test.solution_count; i++)
-            print_and_log(" %s", move_to_san(pos, test.solutions[i]));
+            print_and_log(" %s", move_to_san(pos, test.solutions[i], output_dialect.uci));
         print_and_log("\n");
 
         clear_hash();
@@ -425,7 +425,7 @@ int run_test_suite(const char* file, int seconds, int extra_plies, StartGame sta
         const uint32_t nodes = uint32_t(result.nodes);
         const uint32_t start = result.start_time;
         char san[32];
-        snprintf(san, sizeof san, "%s", move_to_san(pos, result.best_move));
+        snprintf(san, sizeof san, "%s", move_to_san(pos, result.best_move, output_dialect.uci));
 
         searched++;
         total_nodes += nodes;

@@ -482,7 +482,7 @@ const char* fuzz_move(const uint8_t* data, size_t size) {
             return fail("the protocol's move test and the generator disagree on \"%s\"", text);
         if (!same_position(pos, before))
             return fail("testing \"%s\" changed the position", text);
-        const std::string san = move_to_san(pos, m);
+        const std::string san = move_to_san(pos, m, false);
         if (!same_position(pos, before))
             return fail("writing \"%s\" as SAN changed the position", text);
         if (!legal)
@@ -625,7 +625,7 @@ const char* fuzz_epd(const uint8_t* data, size_t size) {
         }
         memcpy(&before, &pos, sizeof(Position));
         for (int i = 0; i < test.solution_count && !problem; i++) {
-            move_to_san(pos, test.solutions[i]);
+            move_to_san(pos, test.solutions[i], false);
             if (!same_position(pos, before))
                 problem =
                     fail("printing the solutions of \"%s\" changed the position", line.c_str());
