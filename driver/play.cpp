@@ -64,6 +64,11 @@ SearchLimits game_limits(const Engine& engine) {
     return limits;
 }
 
+void allot_move_time(const Engine& engine, SearchLimits& limits) {
+    allot_time(engine, limits);
+    print_and_log("Time allocated: %s\n", time_text(0, limits.time_allotted));
+}
+
 SearchResult search_for_game(Engine& engine, const SearchLimits& limits, int lines) {
     // This search replaces whatever move an earlier ponder search left for its position.
     ponder_memory.ponder_key = 0;
@@ -212,7 +217,7 @@ void play_move(Engine& engine) {
         // A depth, node or mate limit without a clock: only that limit (or "stop") ends it.
         print_and_log("Time allocated: none\n");
     } else if (!driver.analyse_mode) {
-        allot_time(engine, limits);
+        allot_move_time(engine, limits);
     }
 
     PonderMemory& memory = ponder_memory;

@@ -38,6 +38,9 @@ extern PonderMemory ponder_memory;
 // depth limit of the options and the last score; no budget yet (UNLIMITED_TIME).
 SearchLimits game_limits(const Engine& engine);
 
+// Works out the move's budget into the limits and prints it: "Time allocated: s.cc".
+void allot_move_time(const Engine& engine, SearchLimits& limits);
+
 // Searches for the game, lines analysed at once above 1: the result's expected reply replaces the
 // last one, a ponder result no longer answers anything, and a move the tables call a win blocks
 // pondering.

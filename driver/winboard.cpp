@@ -499,7 +499,7 @@ void best_command(Engine& engine, const CommandWords& words, const char*) {
     // Outside analysis the clock check holds the analysis to a move's budget at the clocks.
     SearchLimits limits = game_limits(engine);
     if (!driver.analyse_mode)
-        allot_time(engine, limits);
+        allot_move_time(engine, limits);
     if (count > 1) {
         search_for_game(engine, limits, count);
         return;

@@ -82,7 +82,6 @@ void allot_time(const Engine& engine, SearchLimits& limits) {
     limits.time_max = uint32_t(most);
     if (limits.move_time != 0)
         limits.time_allotted = limits.time_max = limits.move_time;
-    print_and_log("Time allocated: %s\n", time_text(0, limits.time_allotted));
 }
 
 int poll_gap_before(uint64_t nodes_left) {

@@ -24,7 +24,7 @@ uint32_t elapsed();
 int nodes_per_second();
 
 // Sets the limits' time_allotted and time_max from the clock of the side to move, its increment,
-// the moves to go or the time control, and the fixed move time; prints "Time allocated".
+// the moves to go or the time control, and the fixed move time.
 void allot_time(const Engine& engine, SearchLimits& limits);
 // Raises stop_search when the budget, the node limit or the node ceiling is spent; in UCI prints
 // the status line at most every three seconds. Under a node limit or ceiling it brings the next

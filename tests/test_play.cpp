@@ -95,7 +95,7 @@ TEST_F(GameLimits, ComeFromTheClocksAndSurviveTheSearch) {
         EXPECT_EQ(limits.time_allotted, UNLIMITED_TIME) << "no budget before allot_time";
         EXPECT_FALSE(limits.infinite);
         testing::internal::CaptureStdout();
-        allot_time(*engine, limits);
+        allot_move_time(*engine, limits);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(limits.time_allotted, 300u) << "the fixed time decides";
         const SearchResult result = search_for_game(*engine, limits, 1);

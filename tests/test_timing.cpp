@@ -84,7 +84,7 @@ TEST(AllotTime, BudgetsFromTheClock) {
         engine->pos.side_to_move = WHITE_SIDE;
         engine->history->move_count = c.plies;
         testing::internal::CaptureStdout();
-        allot_time(*engine, limits);
+        allot_move_time(*engine, limits);
         std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(limits.time_allotted, c.allotted) << c.what;
         EXPECT_EQ(limits.time_max, c.max) << c.what;
@@ -140,7 +140,7 @@ TEST(AllotTime, IncrementsFromTheProtocolsCountToTheCentisecond) {
         }
         SearchLimits limits = game_limits(*engine);
         testing::internal::CaptureStdout();
-        allot_time(*engine, limits);
+        allot_move_time(*engine, limits);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   std::string("Time allocated: ") + c.allocated + "\n")
             << c.lines[0];
@@ -160,7 +160,7 @@ TEST(AllotTime, UsesTheIncrementOfTheSideToMove) {
     Engine* engine = create_engine_record();
     engine->pos.side_to_move = BLACK_SIDE;
     testing::internal::CaptureStdout();
-    allot_time(*engine, limits);
+    allot_move_time(*engine, limits);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Time allocated: 3.15\n");
     EXPECT_EQ(limits.time_allotted, 315u);
     free_engine_record(engine);
