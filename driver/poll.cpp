@@ -71,7 +71,7 @@ int poll_input(Engine& engine) {
 static void print_status_line(const Engine& engine) {
     if (!options.output_enabled)
         return;
-    const SearchProgress p = search_progress(engine, search.iteration_depth);
+    const SearchProgress p = search_progress(engine, engine.searcher.iteration_depth);
     int left = p.move_count - p.move_index - 1;
     printf("stat01: %d %" PRIu64 " %d %d %d", int(p.elapsed), p.nodes, p.depth, left, p.move_count);
     if (driver.protover_version >= 2)

@@ -81,8 +81,8 @@ static void reload_hash_move(Engine& engine, int ply, int threat) {
 
 void poll_clock_and_input(Engine& engine) {
     search.interrupt_requested = 0;
-    search.poll_countdown = POLL_INTERVAL;
-    check_time();
+    engine.searcher.poll_countdown = POLL_INTERVAL;
+    check_time(engine);
     if (search_host.poll_input)
         search_host.poll_input(engine);
 }
@@ -108,7 +108,7 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
         return beta;
     if (ply >= MAX_PLY - 1)
         return beta;
-    search.node_count++;
+    engine.searcher.node_count++;
     st.pv_length[ply] = ply;
 
     int side = pos.side_to_move;
@@ -116,7 +116,7 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
         // A mate given with the hundredth reversible half-move wins: the mate comes first.
         if (current_fifty(pos) >= 100 && st.ply_in_check[ply] && count_legal_moves(pos) == 0)
             return -(MATE_SCORE - ply);
-        return search.side_draw_score[side];
+        return engine.searcher.side_draw_score[side];
     }
     if (alpha >= MATE_SCORE - 1 - ply)
         return alpha;
@@ -129,8 +129,8 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
 
     // The tables' answer is exact: stored at the deepest draft, no later search replaces it.
     int tb_score;
-    if (depth > search.tb_min_depth && tablebase_material_allows(pos) &&
-        probe_tablebase(pos, tb_score)) {
+    if (depth > engine.searcher.tb_min_depth && tablebase_material_allows(pos) &&
+        probe_tablebase(pos, tb_score, engine.searcher)) {
         if (tb_score > 0)
             tb_score += 1 - ply;
         else if (tb_score < 0)
@@ -163,7 +163,7 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
 
     // Internal searches of this same node to find a move to try first.
     if (depth >= 3 * ONE_PLY && st.hash_move[ply] == 0 &&
-        beta - alpha == search.root_window_beta - search.root_window_alpha)
+        beta - alpha == engine.searcher.root_window_beta - engine.searcher.root_window_alpha)
         st.later_child[ply] = 1;
     int threat = st.mate_threat[ply + 1];
     if (depth >= 2 * ONE_PLY && st.mate_threat[ply] && st.hash_move[ply] == 0 &&
@@ -245,14 +245,14 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
             } else {
                 int margin = depth >= 3 * ONE_PLY ? 350 : depth >= 2 * ONE_PLY ? 200 : 100;
                 if (captured + static_eval + margin < alpha) {
-                    search.node_count++;
+                    engine.searcher.node_count++;
                     unmake_move(pos, m);
                     continue;
                 }
             }
         }
         // Far below the nominal depth extensions and reductions count half.
-        if (ext != 0 && ply >= 2 * (search.iteration_depth / ONE_PLY) && !gives_check)
+        if (ext != 0 && ply >= 2 * (engine.searcher.iteration_depth / ONE_PLY) && !gives_check)
             ext /= 2;
         if (ext == 0 && move_promotion(m) && depth >= 2 * ONE_PLY &&
             !(side ? attacked_by_white(pos, move_to(m)) : attacked_by_black(pos, move_to(m))))

@@ -18,8 +18,8 @@ void poll_clock_and_input(Engine& engine);
 // quiescence nodes too keeps the looks frequent where capture sequences grow huge. An interrupt
 // makes the look due at once.
 inline bool poll_due_and_stopped(Engine& engine) {
-    int countdown = search.poll_countdown;
-    search.poll_countdown = countdown - 1;
+    int countdown = engine.searcher.poll_countdown;
+    engine.searcher.poll_countdown = countdown - 1;
     if (countdown > 0 && !search.interrupt_requested)
         return false;
     poll_clock_and_input(engine);

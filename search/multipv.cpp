@@ -15,20 +15,15 @@
 // Half width of the window a line keeps around its last score.
 static constexpr int LINE_WINDOW = 35;
 
-// One line per root move; they live from one analysis to the next only so that the last one can
-// be looked at.
-static AnalysisLine lines[MAX_ROOT_MOVES];
-static int line_count;
-
 static void take_line_pv(Engine& engine, AnalysisLine& line, Move m);
 
 int multipv_in_range(long n) {
     return n < 1 ? 1 : n > MAX_MULTIPV ? MAX_MULTIPV : int(n);
 }
 
-const AnalysisLine* analysis_lines(int& count) {
-    count = line_count;
-    return lines;
+const AnalysisLine* analysis_lines(const Engine& engine, int& count) {
+    count = engine.line_count;
+    return engine.lines;
 }
 
 // The line becomes m followed by the child's best line, lengthened from the table.
@@ -46,6 +41,8 @@ static void take_line_pv(Engine& engine, AnalysisLine& line, Move m) {
 SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k) {
     Position& pos = engine.pos;
     SearchStack& st = engine.stack;
+    AnalysisLine* lines = engine.lines;
+    int& line_count = engine.line_count;
     if (k < 1)
         k = 1;
 
@@ -67,17 +64,17 @@ SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k) 
     report_search_start(engine, true);
 
     const int side = pos.side_to_move;
-    for (search.iteration_depth = ONE_PLY; iteration_due() && line_count > 0;
-         search.iteration_depth += ONE_PLY) {
-        const int depth = search.iteration_depth + ROOT_DEPTH_BONUS;
-        prepare_iteration();
-        search.selective_depth = 0;
+    for (engine.searcher.iteration_depth = ONE_PLY; iteration_due(engine) && line_count > 0;
+         engine.searcher.iteration_depth += ONE_PLY) {
+        const int depth = engine.searcher.iteration_depth + ROOT_DEPTH_BONUS;
+        prepare_iteration(engine);
+        engine.searcher.selective_depth = 0;
         for (int i = 0; i < line_count && !search.stop_search; i++) {
             AnalysisLine& line = lines[i];
             const Move m = line.move;
             st.current_move[1] = m;
-            line.depth = search.iteration_depth;
-            search.current_root_index = i;
+            line.depth = engine.searcher.iteration_depth;
+            engine.searcher.current_root_index = i;
             sort_by_score(lines, i);
             if (i >= k) {
                 // Only a move that beats the k-th best line needs its exact score.
@@ -88,8 +85,8 @@ SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k) 
             report_current_move(engine, depth, m);
 
             while (!search.stop_search) {
-                search.root_window_alpha = line.alpha;
-                search.root_window_beta = line.beta;
+                engine.searcher.root_window_alpha = line.alpha;
+                engine.searcher.root_window_beta = line.beta;
                 st.move_stack_start[1] = 0;
                 make_move(pos, m);
                 st.mate_threat[1] = 0;
@@ -124,7 +121,7 @@ SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k) 
                 line.beta = v + LINE_WINDOW;
                 take_line_pv(engine, line, m);
                 const bool shown = i < k || v > lines[k - 1].score;
-                if (shown && search.iteration_depth >= 2 * ONE_PLY) {
+                if (shown && engine.searcher.iteration_depth >= 2 * ONE_PLY) {
                     sort_by_score(lines, i + 1);
                     report_multipv_table(engine, depth, lines, i + 1, k, false);
                 }
@@ -135,8 +132,8 @@ SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k) 
             break;
         sort_by_score(lines, line_count);
         // The first iteration's scores are too shallow to be worth a table.
-        if (search.iteration_depth >= 2 * ONE_PLY)
-            report_multipv_table(engine, search.iteration_depth + ROOT_DEPTH_BONUS, lines,
+        if (engine.searcher.iteration_depth >= 2 * ONE_PLY)
+            report_multipv_table(engine, engine.searcher.iteration_depth + ROOT_DEPTH_BONUS, lines,
                                  line_count, k, true);
     }
 
@@ -151,7 +148,7 @@ SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k) 
         engine.best_move = 0;
         engine.root_score = st.ply_in_check[0] ? -MATE_SCORE : 0;
     }
-    search.ponder_move = 0;
-    report_summary();
+    engine.searcher.ponder_move = 0;
+    report_summary(engine);
     return search_result(engine);
 }

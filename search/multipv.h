@@ -15,7 +15,7 @@ SearchResult analyse_multipv(Engine& engine, const SearchLimits& limits, int k);
 
 // The lines of the last analysis, one per root move, sorted as the analysis left them (the first
 // min(count, k) are the table it showed last); count receives their number.
-const AnalysisLine* analysis_lines(int& count);
+const AnalysisLine* analysis_lines(const Engine& engine, int& count);
 
 // A number of lines held to 1..MAX_MULTIPV.
 int multipv_in_range(long n);

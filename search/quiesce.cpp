@@ -94,10 +94,10 @@ int quiesce(Engine& engine, int ply, int alpha, int beta) {
         return beta;
     if (ply >= MAX_PLY)
         return beta;
-    if (ply > search.selective_depth)
-        search.selective_depth = ply;
-    search.node_count++;
-    if (st.extension_flags[0] > search.quiesce_limit)
+    if (ply > engine.searcher.selective_depth)
+        engine.searcher.selective_depth = ply;
+    engine.searcher.node_count++;
+    if (st.extension_flags[0] > engine.searcher.quiesce_limit)
         return beta;
 
     int stand_pat = evaluate(pos, alpha, beta);

@@ -10,12 +10,12 @@
 SearchProgress search_progress(const Engine& engine, int depth) {
     SearchProgress p;
     p.depth = depth / ONE_PLY;
-    p.selective_depth = search.selective_depth;
-    p.nodes = search.node_count;
-    p.nps = nodes_per_second();
+    p.selective_depth = engine.searcher.selective_depth;
+    p.nodes = engine.searcher.node_count;
+    p.nps = nodes_per_second(engine);
     p.start_time = search.search_start;
     p.elapsed = elapsed();
-    p.move_index = search.current_root_index;
+    p.move_index = engine.searcher.current_root_index;
     p.move_count = engine.root_move_count;
     return p;
 }
@@ -82,17 +82,17 @@ void report_multipv_table(Engine& engine, int depth, const AnalysisLine* lines, 
     search_host.on_multipv_table(engine, table);
 }
 
-void report_summary() {
+void report_summary(const Engine& engine) {
     if (!search_host.on_summary)
         return;
     SearchSummary summary;
     summary.start_time = search.search_start;
     summary.elapsed = elapsed();
     summary.cpu_time = cpu_time() - search.cpu_start;
-    summary.nodes = search.node_count;
-    summary.nps = nodes_per_second();
-    summary.tb_probes = search.tb_probes;
-    summary.tb_hits = search.tb_hits;
+    summary.nodes = engine.searcher.node_count;
+    summary.nps = nodes_per_second(engine);
+    summary.tb_probes = engine.searcher.tb_probes;
+    summary.tb_hits = engine.searcher.tb_hits;
     search_host.on_summary(summary);
 }
 

@@ -25,7 +25,7 @@ void report_fail_low(Engine& engine, int depth, int bound);
 void report_multipv_table(Engine& engine, int depth, const AnalysisLine* lines, int n, int k,
                           bool iteration_end);
 // Time, nodes, processor time and the tablebase statistics; after every search.
-void report_summary();
+void report_summary(const Engine& engine);
 
 // Appends to pv_table[0] the chain of table moves that are valid and new to the line, up to
 // MAX_PV_MOVES in all; fatal "Invalid pv move" when the searched line itself is not playable.

@@ -78,15 +78,15 @@ void prepare_search(Engine& engine, const SearchLimits& limits) {
     Position& pos = engine.pos;
     SearchStack& st = engine.stack;
     search.limits = limits;
-    search.node_count = 0;
+    engine.searcher.node_count = 0;
     // The node limit is looked at where the search polls; the first poll comes soon enough.
     if (limits.nodes != 0)
-        search.poll_countdown = poll_gap_before(limits.nodes);
+        engine.searcher.poll_countdown = poll_gap_before(limits.nodes);
     if (search.node_ceiling != 0)
-        search.poll_countdown = poll_gap_before(search.node_ceiling);
+        engine.searcher.poll_countdown = poll_gap_before(search.node_ceiling);
     reset_hash_statistics();
-    search.tb_probes = 0;
-    search.tb_hits = 0;
+    engine.searcher.tb_probes = 0;
+    engine.searcher.tb_hits = 0;
     tb_search_enabled = options.tb_enabled;
     search.stop_search = 0;
     prepare_evaluation(pos.side_to_move);
@@ -97,12 +97,12 @@ void prepare_search(Engine& engine, const SearchLimits& limits) {
     st.later_child[1] = 0;
     st.extension_flags[0] = 0;
     st.ply_in_check[0] = in_check(pos, pos.side_to_move);
-    search.ponder_move = 0;
-    search.tablebase_win = 0;
-    search.selective_depth = 0;
+    engine.searcher.ponder_move = 0;
+    engine.searcher.tablebase_win = 0;
+    engine.searcher.selective_depth = 0;
     int draw = engine.history->draw_score;
-    search.side_draw_score[pos.side_to_move] = draw;
-    search.side_draw_score[pos.side_to_move ^ 1] = -draw;
+    engine.searcher.side_draw_score[pos.side_to_move] = draw;
+    engine.searcher.side_draw_score[pos.side_to_move ^ 1] = -draw;
 }
 
 int root_extension(Move m, int gives_check, int& flags) {
@@ -119,14 +119,15 @@ int root_extension(Move m, int gives_check, int& flags) {
     return ext > ONE_PLY ? ONE_PLY : ext;
 }
 
-bool iteration_due() {
-    return (search.iteration_depth <= search.limits.depth || search.iteration_depth == ONE_PLY) &&
+bool iteration_due(const Engine& engine) {
+    return (engine.searcher.iteration_depth <= search.limits.depth ||
+            engine.searcher.iteration_depth == ONE_PLY) &&
            !search.stop_search;
 }
 
-void prepare_iteration() {
-    search.tb_min_depth = 4 * ONE_PLY;
-    search.quiesce_limit = (search.iteration_depth / ONE_PLY) / 4 + 5;
+void prepare_iteration(Engine& engine) {
+    engine.searcher.tb_min_depth = 4 * ONE_PLY;
+    engine.searcher.quiesce_limit = (engine.searcher.iteration_depth / ONE_PLY) / 4 + 5;
 }
 
 void build_root_moves(Engine& engine, int depth) {
@@ -153,9 +154,9 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
     Position& pos = engine.pos;
     SearchStack& st = engine.stack;
     pos.key_stack[pos.key] = compute_key(pos);
-    search.node_count++;
-    search.root_window_alpha = alpha;
-    search.root_window_beta = beta;
+    engine.searcher.node_count++;
+    engine.searcher.root_window_alpha = alpha;
+    engine.searcher.root_window_beta = beta;
     st.move_stack_start[ply + 1] = 0;
     if (depth < 2 * ONE_PLY)
         build_root_moves(engine, depth);
@@ -163,11 +164,12 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
     int side = pos.side_to_move;
     int entry_alpha = alpha;
     int best_index = -1;
-    bool principal_variation_search = search.iteration_depth >= 3 * ONE_PLY && !search.random_range;
+    bool principal_variation_search =
+        engine.searcher.iteration_depth >= 3 * ONE_PLY && !search.random_range;
     for (int i = 0; i < engine.root_move_count; i++) {
-        search.current_root_index = i;
+        engine.searcher.current_root_index = i;
         RootMove& record = engine.root_moves[i];
-        if (!search.extend_time && i > 0 && !engine.test_suite_mode &&
+        if (!engine.searcher.extend_time && i > 0 && !engine.test_suite_mode &&
             elapsed() > search.limits.time_allotted / 2 &&
             alpha + 5 >= search.limits.previous_score && !search.limits.move_time &&
             !search.limits.ponder && !search.limits.infinite) {
@@ -193,9 +195,9 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
                     best_index = i;
                     st.pv_length[ply + 1] = 0; // the line is this move alone
                     update_pv(engine, ply, m);
-                    search.ponder_move = 0;
+                    engine.searcher.ponder_move = 0;
                     if (beta <= 0) {
-                        search.extend_time = 1;
+                        engine.searcher.extend_time = 1;
                         report_fail_high(engine, depth, 0);
                         move_to_front(engine, i);
                         return 0;
@@ -205,7 +207,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
                 }
                 continue;
             }
-            if (probe_tablebase(pos, tb_score)) {
+            if (probe_tablebase(pos, tb_score, engine.searcher)) {
                 // The child's result goes on the mate scale at the child's ply, as the tree
                 // does, and is then seen from the root.
                 int child_ply = ply + 1;
@@ -221,9 +223,9 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
                     best_index = i;
                     st.pv_length[ply + 1] = 0; // the line is this move alone
                     update_pv(engine, ply, m);
-                    search.ponder_move = 0;
+                    engine.searcher.ponder_move = 0;
                     if (s > 0)
-                        search.tablebase_win = 1;
+                        engine.searcher.tablebase_win = 1;
                     if (s >= beta) {
                         report_fail_high(engine, depth, s);
                         move_to_front(engine, i);
@@ -249,7 +251,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
             if (i == 0) {
                 v = search_root_child(engine, child_depth, alpha, beta);
             } else {
-                search.extend_time++;
+                engine.searcher.extend_time++;
                 v = search_root_child(engine, child_depth, alpha, alpha + 1);
                 if (!search.stop_search && v > alpha && v < beta) {
                     unmake_move(pos, m);
@@ -257,7 +259,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
                     make_move(pos, m);
                     v = search_root_child(engine, child_depth, alpha, beta);
                 }
-                search.extend_time--;
+                engine.searcher.extend_time--;
             }
         } else {
             v = search_root_child(engine, child_depth, -MATE_SCORE, MATE_SCORE);
@@ -271,7 +273,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
             break;
 
         if (i == 0 && v <= alpha) {
-            search.extend_time = 1;
+            engine.searcher.extend_time = 1;
             report_fail_low(engine, depth, alpha);
             return v;
         }
@@ -280,10 +282,10 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
         alpha = v;
         best_index = i;
         update_pv(engine, ply, m);
-        search.ponder_move = st.pv_length[0] > 1 ? st.pv_table[0][1] : 0;
+        engine.searcher.ponder_move = st.pv_length[0] > 1 ? st.pv_table[0][1] : 0;
         if (v >= beta) {
             remember_good_move(engine, m, ply, depth);
-            search.extend_time = 1;
+            engine.searcher.extend_time = 1;
             report_fail_high(engine, depth, v);
             move_to_front(engine, i);
             return v;
@@ -310,7 +312,7 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
         if (all_resolved)
             search.stop_search = 1;
     }
-    if (search.iteration_depth < 3 * ONE_PLY || search.random_range)
+    if (engine.searcher.iteration_depth < 3 * ONE_PLY || search.random_range)
         sort_by_score(engine.root_moves, engine.root_move_count);
     return alpha;
 }
@@ -318,11 +320,11 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
 SearchResult search_result(const Engine& engine) {
     SearchResult result;
     result.best_move = engine.best_move;
-    result.ponder_move = search.ponder_move;
+    result.ponder_move = engine.searcher.ponder_move;
     result.score = engine.root_score;
-    result.nodes = search.node_count;
+    result.nodes = engine.searcher.node_count;
     result.start_time = search.search_start;
-    result.tablebase_win = search.tablebase_win != 0;
+    result.tablebase_win = engine.searcher.tablebase_win != 0;
     return result;
 }
 
@@ -336,22 +338,24 @@ SearchResult think(Engine& engine, const SearchLimits& limits) {
     Move easy_move = 0;
     int v = 0;
     int last_score = 0;
-    for (search.iteration_depth = ONE_PLY; iteration_due(); search.iteration_depth += ONE_PLY) {
-        prepare_iteration();
-        search.extend_time = 0;
+    for (engine.searcher.iteration_depth = ONE_PLY; iteration_due(engine);
+         engine.searcher.iteration_depth += ONE_PLY) {
+        prepare_iteration(engine);
+        engine.searcher.extend_time = 0;
         for (int i = 0; i < MAX_ROOT_MOVES; i++)
             engine.root_moves[i].flags = 0;
 
         int alpha = -MATE_SCORE, beta = MATE_SCORE;
-        if (search.iteration_depth > ONE_PLY) {
+        if (engine.searcher.iteration_depth > ONE_PLY) {
             alpha = last_score - ASPIRATION;
             beta = last_score + ASPIRATION;
             const int previous = search.limits.previous_score;
             if (engine.root_score + 40 < previous && previous > -200)
-                search.extend_time = 1;
+                engine.searcher.extend_time = 1;
         }
         while (!search.stop_search) {
-            v = root_search(engine, search.iteration_depth + ROOT_DEPTH_BONUS, 0, alpha, beta);
+            v = root_search(engine, engine.searcher.iteration_depth + ROOT_DEPTH_BONUS, 0, alpha,
+                            beta);
             if (v > alpha)
                 engine.root_score = v;
             if (search.stop_search)
@@ -387,7 +391,8 @@ SearchResult think(Engine& engine, const SearchLimits& limits) {
         // a shorter one would have shown by then. Stopped at the first mate seen, a long mate
         // found early through the extensions is played while a shorter one goes unseen, and
         // the distance grows from move to move.
-        if (abs(v) > MATE_THRESHOLD && MATE_SCORE - abs(v) <= search.iteration_depth / ONE_PLY &&
+        if (abs(v) > MATE_THRESHOLD &&
+            MATE_SCORE - abs(v) <= engine.searcher.iteration_depth / ONE_PLY &&
             !search.limits.infinite)
             search.stop_search = 1;
         store_pv_in_hash(engine);
@@ -396,14 +401,14 @@ SearchResult think(Engine& engine, const SearchLimits& limits) {
             continue;
         uint32_t spent = elapsed();
         uint32_t limit = search.limits.time_allotted;
-        if (search.iteration_depth == 2 * ONE_PLY && engine.root_move_count >= 2 &&
+        if (engine.searcher.iteration_depth == 2 * ONE_PLY && engine.root_move_count >= 2 &&
             engine.root_moves[0].score - 100 > engine.root_moves[1].score)
             easy_move = engine.root_moves[0].move;
         if (easy_move && st.pv_table[0][0] == easy_move && v + 10 >= engine.root_moves[0].score &&
             spent > limit / 8)
             search.stop_search = 1;
         const GameHistory& game = *engine.history;
-        if (game.move_count > 0 && !search.extend_time) {
+        if (game.move_count > 0 && !engine.searcher.extend_time) {
             Move last = game.moves[game.move_count - 1];
             if (move_captured(last) && st.pv_length[0] > 0 &&
                 move_to(st.pv_table[0][0]) == move_to(last) && v >= search.limits.previous_score &&
@@ -421,6 +426,6 @@ SearchResult think(Engine& engine, const SearchLimits& limits) {
         st.pv_length[0] = 1;
     }
     engine.best_move = st.pv_length[0] > 0 ? st.pv_table[0][0] : 0;
-    report_summary();
+    report_summary(engine);
     return search_result(engine);
 }

@@ -12,13 +12,13 @@ SearchResult think(Engine& engine, const SearchLimits& limits);
 void prepare_search(Engine& engine, const SearchLimits& limits);
 // What the search that just ended on the engine record hands back.
 SearchResult search_result(const Engine& engine);
-// True while another iteration is due at search.iteration_depth: within the depth limit (the
-// first iteration runs whatever the limit, since it builds the root move list and without it the
-// answer would be the move of an earlier search) and not stopped.
-bool iteration_due();
-// The limits of the iteration at search.iteration_depth that the tree reads: the nested
+// True while another iteration is due at the searcher's iteration_depth: within the depth limit
+// (the first iteration runs whatever the limit, since it builds the root move list and without it
+// the answer would be the move of an earlier search) and not stopped.
+bool iteration_due(const Engine& engine);
+// The limits of the iteration at the searcher's iteration_depth that the tree reads: the nested
 // quiescence levels and the depth above which it probes the tablebases.
-void prepare_iteration();
+void prepare_iteration(Engine& engine);
 // One pass over the root moves to depth (depth units) in the window; fail-soft. Builds the root
 // move list when depth is below two plies. ply is always 0.
 int root_search(Engine& engine, int depth, int ply, int alpha, int beta);

@@ -15,6 +15,7 @@ Engine* create_engine_record() {
     Engine* engine = static_cast<Engine*>(alloc_or_die(sizeof(Engine)));
     engine->history = static_cast<GameHistory*>(alloc_or_die(sizeof(GameHistory)));
     engine->root_moves = static_cast<RootMove*>(alloc_or_die(MAX_ROOT_MOVES * sizeof(RootMove)));
+    engine->lines = static_cast<AnalysisLine*>(alloc_or_die(MAX_ROOT_MOVES * sizeof(AnalysisLine)));
     return engine;
 }
 
@@ -23,5 +24,6 @@ void free_engine_record(Engine* engine) {
         return;
     release(engine->history);
     release(engine->root_moves);
+    release(engine->lines);
     release(engine);
 }

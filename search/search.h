@@ -113,7 +113,31 @@ struct RootMove {
     int32_t score;
 };
 
-// One engine record per game being played: the board, the game, and the search's per-ply data.
+struct AnalysisLine;
+
+// What one searcher writes while it runs, apart from its stacks: its counters, its iteration and
+// what it will hand back. A second searcher beside the first has a record of its own.
+struct SearcherState {
+    int poll_countdown;  // alpha-beta nodes until the next look at the clock and the input
+    int extend_time;     // while not 0 the clock lets the search run up to time_max
+    int iteration_depth; // depth units
+    int root_window_alpha;
+    int root_window_beta;
+    int current_root_index;
+    int side_draw_score[2];
+    int quiesce_limit;   // nested quiescence levels allowed below the first
+    int selective_depth; // deepest ply the quiescence search entered
+    int tb_min_depth;    // depth above which the tree probes the tablebases
+    uint64_t node_count; // 64 bits: a long analysis passes four billion nodes
+    Move ponder_move;    // the running search's expected reply
+    int tablebase_win;   // see SearchResult
+    // tablebase statistics of this search
+    uint32_t tb_probes;
+    uint32_t tb_hits;
+};
+
+// One engine record per game being played: the board, the game, and the search's per-ply data;
+// it is the searcher's own record, passed to everything the search calls.
 struct Engine {
     Position pos;
     GameHistory* history; // the game record: its moves and header, not the move-ordering history
@@ -129,7 +153,12 @@ struct Engine {
     MoveStack move_stack;
     int32_t sort_keys[SORT_KEY_COUNT];
     HistoryTable history_table; // move-ordering history counters
-    int single_reply;           // the last next_move call handed out the only evasion of its node
+    SearcherState searcher;
+    // The multi-line analysis: one line per root move, kept from one analysis to the next so
+    // that the last one can be looked at; MAX_ROOT_MOVES entries.
+    AnalysisLine* lines;
+    int line_count;
+    int single_reply; // the last next_move call handed out the only evasion of its node
     // On the test-suite runner's own record only: the early stop rules are off, and the root
     // search calls solution_check after every new best root move and fail high (iteration_end
     // 0) and after every iteration (1); it may set stop_search. The game's record has neither.
@@ -170,43 +199,26 @@ struct SearchResult {
     bool tablebase_win;  // a root move the endgame tables call a win: nothing to ponder after it
 };
 
-// Counters, the clock check and the iteration of the running search; one process-wide record.
+// What every searcher shares: the limits and the clock of the running search, the stop flag, the
+// interrupt, the node ceiling, the level noise and the age of the hash table; one process-wide
+// record.
 struct SearchState {
     SearchLimits limits; // of the running search, copied when it starts
     uint32_t search_start;
     uint32_t cpu_start;
     int64_t last_info_time; // calendar seconds
-    int extend_time;        // while not 0 the clock lets the search run up to time_max
     // stop and polling
     int stop_search;
-    int poll_countdown;
     // Set by the interrupt handler and cleared by the search when it polls: the handler never
     // touches the countdown, whose decrement would otherwise overwrite it and lose the interrupt.
     volatile sig_atomic_t interrupt_requested;
-    // the iteration (the number of lines is EngineOptions')
-    int iteration_depth;
-    int root_window_alpha;
-    int root_window_beta;
-    int current_root_index;
-    int random_range;
+    int random_range; // the root's level noise, set by set_level
     // Every search, pondering and analysis included, stops at its first poll at or past this many
     // nodes; 0 none. Set only by test drivers that must keep any command sequence short.
     uint64_t node_ceiling;
-    int side_draw_score[2];
-    int quiesce_limit;   // nested quiescence levels allowed below the first
-    int selective_depth; // deepest ply the quiescence search entered
-    int tb_min_depth;    // depth above which the tree probes the tablebases
-    // counters
-    uint64_t node_count; // 64 bits: a long analysis passes four billion nodes
-    Move ponder_move;    // the running search's expected reply
-    int tablebase_win;   // see SearchResult
     int tt_age;
-    // tablebase statistics of this search
-    uint32_t tb_probes;
-    uint32_t tb_hits;
 };
 
-// Written by the search, and by the driver for the limits and clocks before a search.
 // Written by the search only; the driver's controls below are its only way in.
 extern SearchState search;
 

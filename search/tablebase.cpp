@@ -28,8 +28,8 @@ static void fill_square_list(const Position& pos, int colour, int list[TB_SLOTS]
     list[TB_KING_SLOT] = pos.king_square[colour];
 }
 
-bool probe_tablebase(const Position& pos, int& score) {
-    search.tb_probes++;
+bool probe_tablebase(const Position& pos, int& score, SearcherState& searcher) {
+    searcher.tb_probes++;
     // The tables know nothing of castling.
     if (current_castling(pos))
         return false;
@@ -64,7 +64,7 @@ bool probe_tablebase(const Position& pos, int& score) {
         v = 2 * v - TB_WIN;
     else if (v < 0)
         v = 2 * v + TB_WIN;
-    search.tb_hits++;
+    searcher.tb_hits++;
     score = v;
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/position.h"
+#include "search/search.h"
 
 // Largest number of pieces (kings included) of the tables found by the last initialisation; 0
 // when none were found. Written by start_tablebases.
@@ -10,8 +11,8 @@ extern int tb_max_pieces;
 
 // Probes the current position. Returns false when no table answers; otherwise true with score
 // for the side to move: 0 a draw, MATE_SCORE - d a win with the mate d plies away, -(MATE_SCORE -
-// d) a loss.
-bool probe_tablebase(const Position& pos, int& score);
+// d) a loss. Counts the probe, and a hit, in the searcher's statistics.
+bool probe_tablebase(const Position& pos, int& score, SearcherState& searcher);
 
 // Whether this search probes at all: the drivers' tb_enabled, taken by prepare_search.
 extern int tb_search_enabled;

@@ -31,11 +31,11 @@ uint32_t elapsed() {
     return wall_clock() - search.search_start;
 }
 
-int nodes_per_second() {
+int nodes_per_second(const Engine& engine) {
     const uint32_t e = elapsed();
     if (e == 0)
         return 0;
-    return int(uint64_t(search.node_count) * 100 / e);
+    return int(uint64_t(engine.searcher.node_count) * 100 / e);
 }
 
 void allot_time(const Engine& engine, SearchLimits& limits) {
@@ -93,31 +93,32 @@ int poll_gap_before(uint64_t nodes_left) {
     return gap < uint64_t(POLL_INTERVAL) ? int(gap) : POLL_INTERVAL;
 }
 
-void check_time() {
+void check_time(Engine& engine) {
     const uint32_t e = elapsed();
     if (search_host.on_status) {
         const int64_t now = calendar_seconds();
         if (now > search.last_info_time &&
-            search_host.on_status(search.node_count, nodes_per_second()))
+            search_host.on_status(engine.searcher.node_count, nodes_per_second(engine)))
             search.last_info_time = now + 2;
     }
     const SearchLimits& limits = search.limits;
     if (e >= limits.time_allotted && !limits.ponder && !limits.infinite &&
-        (search.extend_time == 0 || e > limits.time_max))
+        (engine.searcher.extend_time == 0 || e > limits.time_max))
         search.stop_search = 1;
     if (limits.nodes != 0 && !limits.ponder) {
-        if (uint64_t(search.node_count) >= limits.nodes)
+        if (uint64_t(engine.searcher.node_count) >= limits.nodes)
             search.stop_search = 1;
         else
-            search.poll_countdown = poll_gap_before(limits.nodes - search.node_count);
+            engine.searcher.poll_countdown =
+                poll_gap_before(limits.nodes - engine.searcher.node_count);
     }
     if (search.node_ceiling != 0) {
-        if (search.node_count >= search.node_ceiling) {
+        if (engine.searcher.node_count >= search.node_ceiling) {
             search.stop_search = 1;
         } else {
-            const int gap = poll_gap_before(search.node_ceiling - search.node_count);
-            if (gap < search.poll_countdown)
-                search.poll_countdown = gap;
+            const int gap = poll_gap_before(search.node_ceiling - engine.searcher.node_count);
+            if (gap < engine.searcher.poll_countdown)
+                engine.searcher.poll_countdown = gap;
         }
     }
 }

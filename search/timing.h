@@ -20,8 +20,8 @@ constexpr int MAX_INCREMENT = 100000000;
 
 // Centiseconds since search_start.
 uint32_t elapsed();
-// node_count per second since search_start, 0 when no time has passed.
-int nodes_per_second();
+// The searcher's nodes per second since search_start, 0 when no time has passed.
+int nodes_per_second(const Engine& engine);
 
 // Sets the limits' time_allotted and time_max from the clock of the side to move, its increment,
 // the moves to go or the time control, and the fixed move time.
@@ -29,7 +29,7 @@ void allot_time(const Engine& engine, SearchLimits& limits);
 // Raises stop_search when the budget, the node limit or the node ceiling is spent; in UCI prints
 // the status line at most every three seconds. Under a node limit or ceiling it brings the next
 // poll nearer as the limit nears.
-void check_time();
+void check_time(Engine& engine);
 // Alpha-beta nodes until the next poll when nodes_left (of all kinds) remain under a node limit.
 int poll_gap_before(uint64_t nodes_left);
 

@@ -57,7 +57,7 @@ TEST_F(MultiPvTest, ThreeBestLinesAreSortedLegalDistinctAndPlayable) {
     EXPECT_EQ(current_key(pos()), compute_key(pos()));
 
     int count = 0;
-    const AnalysisLine* lines = analysis_lines(count);
+    const AnalysisLine* lines = analysis_lines(*engine, count);
     ASSERT_EQ(count, 20);
     std::set<Move> moves;
     for (int i = 0; i < count; i++) {
@@ -86,7 +86,7 @@ TEST_F(MultiPvTest, ThreeBestLinesAreSortedLegalDistinctAndPlayable) {
     EXPECT_EQ(engine->root_score, lines[0].score);
     EXPECT_EQ(stack().pv_length[0], 1);
     EXPECT_EQ(stack().pv_table[0][0], lines[0].move);
-    EXPECT_EQ(search.ponder_move, 0u);
+    EXPECT_EQ(engine->searcher.ponder_move, 0u);
 }
 
 TEST_F(MultiPvTest, ALateMoveThatBeatsTheThirdLineEntersTheTable) {
@@ -106,7 +106,7 @@ TEST_F(MultiPvTest, ALateMoveThatBeatsTheThirdLineEntersTheTable) {
     // Searched from the fourth line on, at first with a null window at the third line's score.
     EXPECT_GE(index, 3);
     int count = 0;
-    const AnalysisLine* lines = analysis_lines(count);
+    const AnalysisLine* lines = analysis_lines(*engine, count);
     ASSERT_GE(count, 3);
     EXPECT_EQ(lines[0].move, mate);
     EXPECT_EQ(lines[0].score, MATE_SCORE - 1);
@@ -171,7 +171,7 @@ TEST_F(MultiPvTest, FewerRootMovesThanLinesListsThemAll) {
         analyse_multipv(*engine, limits, c.k);
         const std::string out = testing::internal::GetCapturedStdout();
         int count = 0;
-        const AnalysisLine* lines = analysis_lines(count);
+        const AnalysisLine* lines = analysis_lines(*engine, count);
         ASSERT_EQ(count, c.moves) << c.fen;
         const size_t shown = c.k < 1 ? 1 : size_t(c.k < c.moves ? c.k : c.moves);
         const std::vector<std::string> rows = last_table(out);
@@ -202,7 +202,7 @@ TEST_F(MultiPvTest, APositionWithoutMovesAnswersNoMove) {
         analyse_multipv(*engine, limits, 3);
         const std::string out = testing::internal::GetCapturedStdout();
         int count = -1;
-        analysis_lines(count);
+        analysis_lines(*engine, count);
         EXPECT_EQ(count, 0) << c.fen;
         EXPECT_EQ(engine->best_move, 0u) << c.fen;
         EXPECT_EQ(engine->root_score, c.score) << c.fen;
@@ -224,7 +224,7 @@ TEST_F(MultiPvTest, ThinkHandsOverAboveOneLine) {
     options.multipv = 2;
     think(*engine, limits);
     int count = 0;
-    const AnalysisLine* lines = analysis_lines(count);
+    const AnalysisLine* lines = analysis_lines(*engine, count);
     ASSERT_EQ(count, 20);
     EXPECT_EQ(lines[1].depth, 3 * ONE_PLY);
     EXPECT_EQ(stack().pv_length[0], 1);

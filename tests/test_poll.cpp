@@ -101,9 +101,9 @@ TEST_F(BusyLine, EchoFollowsTheDialect) {
 }
 
 TEST_F(BusyLine, StatusLine) {
-    search.node_count = 12345;
-    search.iteration_depth = 60;
-    search.current_root_index = 4;
+    engine->searcher.node_count = 12345;
+    engine->searcher.iteration_depth = 60;
+    engine->searcher.current_root_index = 4;
     engine->root_move_count = 20;
     search.search_start = wall_clock();
     snprintf(current_move_text, sizeof current_move_text, "Nf3");

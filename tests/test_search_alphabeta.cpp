@@ -51,10 +51,11 @@ TEST_F(AlphaBetaTest, MateDistancePruning) {
     prepare_node_search(2 * ONE_PLY);
     // At ply 5 no line can score more than a mate at ply 6.
     EXPECT_EQ(alpha_beta(*engine, 2 * ONE_PLY, 5, MATE_SCORE - 6, MATE_SCORE, 1), MATE_SCORE - 6);
-    EXPECT_EQ(search.node_count, 1u);
-    search.node_count = 0;
+    EXPECT_EQ(engine->searcher.node_count, 1u);
+    engine->searcher.node_count = 0;
     alpha_beta(*engine, 2 * ONE_PLY, 5, MATE_SCORE - 7, MATE_SCORE, 1);
-    EXPECT_GT(search.node_count, 1u) << "one ply more is still possible: the node is searched";
+    EXPECT_GT(engine->searcher.node_count, 1u)
+        << "one ply more is still possible: the node is searched";
 }
 
 TEST_F(AlphaBetaTest, NullMoveNeedsPiecesAndEnoughOfThem) {

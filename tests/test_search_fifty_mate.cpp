@@ -36,8 +36,8 @@ TEST_F(FiftyMoveMateTest, NodeAtTheLimitIsMateOnlyWhenThereIsNoReply) {
     for (const Case& c : cases) {
         set_fen_at(c.fen, c.fifty);
         prepare_node_search(2 * ONE_PLY);
-        search.side_draw_score[pos().side_to_move] = 17;
-        search.side_draw_score[pos().side_to_move ^ 1] = -17;
+        engine->searcher.side_draw_score[pos().side_to_move] = 17;
+        engine->searcher.side_draw_score[pos().side_to_move ^ 1] = -17;
         stack().ply_in_check[1] = in_check(pos(), pos().side_to_move);
         EXPECT_EQ(alpha_beta(*engine, 2 * ONE_PLY, 1, -1000, 1000, 1), c.expected) << c.fen;
     }

@@ -30,7 +30,7 @@ struct MateClaimTest : TablebaseTest {
     // MATE_SCORE - (2n - 1), mated in n moves -(MATE_SCORE - 2n)).
     int table_score() {
         int t = 0;
-        EXPECT_TRUE(probe_tablebase(pos(), t)) << fen_text(pos());
+        EXPECT_TRUE(probe_tablebase(pos(), t, engine->searcher)) << fen_text(pos());
         return t > 0 ? t + 1 : t;
     }
 
@@ -123,7 +123,7 @@ int search_move(Engine& engine, SearchLimits limits, uint64_t nodes) {
     advance_hash_age();
     limits.nodes = nodes;
     think(engine, limits);
-    search.poll_countdown = INT_MAX;
+    engine.searcher.poll_countdown = INT_MAX;
     return engine.root_score;
 }
 

@@ -18,11 +18,11 @@ struct NodeCountTest : SearchTest {
         SearchTest::SetUp();
         set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         options.output_enabled = 1;
-        search.selective_depth = 5;
+        engine->searcher.selective_depth = 5;
         Move m = move("e2e4");
         stack().pv_table[0][0] = m;
         stack().pv_length[0] = 1;
-        search.node_count = BEYOND_32_BITS;
+        engine->searcher.node_count = BEYOND_32_BITS;
         // 100 seconds: the speed is 60 million nodes a second, well inside the nps field.
         search.search_start = wall_clock() - 10000;
     }
@@ -35,9 +35,9 @@ struct NodeCountTest : SearchTest {
 
 TEST_F(NodeCountTest, CountingGoesOnPastThirtyTwoBits) {
     prepare_node_search(ONE_PLY);
-    search.node_count = 0xffffffffull;
+    engine->searcher.node_count = 0xffffffffull;
     quiesce(*engine, 1, -MATE_SCORE, MATE_SCORE);
-    EXPECT_EQ(search.node_count, 0x100000000ull);
+    EXPECT_EQ(engine->searcher.node_count, 0x100000000ull);
 }
 
 TEST_F(NodeCountTest, EveryLineShowsTheWholeCountAndTheRightSpeed) {
@@ -57,7 +57,7 @@ TEST_F(NodeCountTest, EveryLineShowsTheWholeCountAndTheRightSpeed) {
             else if (c.which == 1)
                 report_fail_high(*engine, 5 * ONE_PLY, 20);
             else if (c.which == 2)
-                report_summary();
+                report_summary(*engine);
             else {
                 char dot[] = ".";
                 handle_line_while_busy(*engine, dot);
@@ -72,7 +72,7 @@ TEST_F(NodeCountTest, EveryLineShowsTheWholeCountAndTheRightSpeed) {
             EXPECT_LE(nps, 60000002) << out;
         }
     }
-    EXPECT_GT(nodes_per_second(), 50000000);
+    EXPECT_GT(nodes_per_second(*engine), 50000000);
 }
 
 } // namespace

@@ -24,9 +24,9 @@ TEST_F(PollTest, SpentBudgetStopsTheSearchWithinOnePollInterval) {
         limits.depth = 20 * ONE_PLY;
         limits.time_allotted = 0;
         limits.time_max = 0;
-        search.poll_countdown = POLL_INTERVAL;
+        engine->searcher.poll_countdown = POLL_INTERVAL;
         think(*engine, limits);
-        EXPECT_LE(search.node_count, uint64_t(POLL_INTERVAL) + 2) << fen;
+        EXPECT_LE(engine->searcher.node_count, uint64_t(POLL_INTERVAL) + 2) << fen;
         EXPECT_NE(engine->best_move, 0u) << fen;
     }
 }
@@ -44,21 +44,23 @@ TEST_F(PollTest, PollsGoToTheInstalledInputPoll) {
     };
     set_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     limits.depth = 20 * ONE_PLY;
-    search.poll_countdown = POLL_INTERVAL;
+    engine->searcher.poll_countdown = POLL_INTERVAL;
     think(*engine, limits);
     search_host = saved;
     EXPECT_EQ(calls, 1);
-    EXPECT_LT(search.node_count, uint64_t(2 * POLL_INTERVAL)) << "stopped at the first poll";
+    EXPECT_LT(engine->searcher.node_count, uint64_t(2 * POLL_INTERVAL))
+        << "stopped at the first poll";
     EXPECT_NE(engine->best_move, 0u);
 
     search_host.poll_input = nullptr;
     reset_search_state();
-    search.poll_countdown = POLL_INTERVAL;
+    engine->searcher.poll_countdown = POLL_INTERVAL;
     limits.depth = 6 * ONE_PLY;
     think(*engine, limits);
     search_host = saved;
     EXPECT_EQ(calls, 1);
-    EXPECT_GT(search.node_count, uint64_t(POLL_INTERVAL)) << "several polls, none stopped it";
+    EXPECT_GT(engine->searcher.node_count, uint64_t(POLL_INTERVAL))
+        << "several polls, none stopped it";
 }
 
 // Called on its own, the quiescence search polls too and unwinds at once when stopped, leaving
@@ -68,11 +70,11 @@ TEST_F(PollTest, QuiescenceSearchPollsAndUnwinds) {
     prepare_node_search(ONE_PLY);
     search.limits.time_allotted = 0;
     search.limits.time_max = 0;
-    search.poll_countdown = 100;
+    engine->searcher.poll_countdown = 100;
     Position before = pos();
     quiesce(*engine, 1, -MATE_SCORE, MATE_SCORE);
     EXPECT_EQ(search.stop_search, 1);
-    EXPECT_LE(search.node_count, 101u);
+    EXPECT_LE(engine->searcher.node_count, 101u);
     EXPECT_TRUE(same_position(before, pos()));
     EXPECT_EQ(stack().extension_flags[0], 0) << "the nesting count is back at the top";
 }

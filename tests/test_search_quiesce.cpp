@@ -8,7 +8,7 @@ TEST_F(QuiesceTest, KingCaptureScoresMateWithoutSearching) {
     set_fen("k7/8/8/8/8/8/8/R3K3 w - - 0 1");
     prepare_node_search(ONE_PLY);
     EXPECT_EQ(quiesce(*engine, 1, -MATE_SCORE, MATE_SCORE), MATE_SCORE);
-    EXPECT_EQ(search.node_count, 1u);
+    EXPECT_EQ(engine->searcher.node_count, 1u);
 }
 
 TEST_F(QuiesceTest, DepthAndNestingLimitsReturnBeta) {
@@ -17,19 +17,19 @@ TEST_F(QuiesceTest, DepthAndNestingLimitsReturnBeta) {
     prepare_node_search(ONE_PLY);
     EXPECT_EQ(quiesce(*engine, MAX_PLY, -5, 7), 7);
     EXPECT_EQ(quiesce(*engine, MAX_PLY + 1, -5, 7), 7);
-    EXPECT_EQ(search.node_count, 0u);
+    EXPECT_EQ(engine->searcher.node_count, 0u);
 
-    stack().extension_flags[0] = search.quiesce_limit + 1;
+    stack().extension_flags[0] = engine->searcher.quiesce_limit + 1;
     EXPECT_EQ(quiesce(*engine, 10, -5, 7), 7);
-    EXPECT_EQ(search.node_count, 1u);
+    EXPECT_EQ(engine->searcher.node_count, 1u);
 
     // At the limit itself the node is searched; its capture's reply is one level too deep and
     // answers beta, which the node sees as no better than alpha.
-    search.node_count = 0;
-    stack().extension_flags[0] = search.quiesce_limit;
+    engine->searcher.node_count = 0;
+    stack().extension_flags[0] = engine->searcher.quiesce_limit;
     EXPECT_EQ(quiesce(*engine, 10, -5, 7), -5);
-    EXPECT_EQ(search.node_count, 2u);
-    EXPECT_EQ(stack().extension_flags[0], search.quiesce_limit);
+    EXPECT_EQ(engine->searcher.node_count, 2u);
+    EXPECT_EQ(stack().extension_flags[0], engine->searcher.quiesce_limit);
 }
 
 TEST_F(QuiesceTest, HopelessNodeReturnsAlphaAfterStandPat) {
@@ -39,11 +39,11 @@ TEST_F(QuiesceTest, HopelessNodeReturnsAlphaAfterStandPat) {
     prepare_node_search(ONE_PLY);
     int alpha = material_value[QUEEN] + 101;
     EXPECT_EQ(quiesce(*engine, 1, alpha, alpha + 50), alpha);
-    EXPECT_EQ(search.node_count, 1u);
-    search.node_count = 0;
+    EXPECT_EQ(engine->searcher.node_count, 1u);
+    engine->searcher.node_count = 0;
     int lower = material_value[QUEEN] + 99;
     quiesce(*engine, 1, lower, lower + 50);
-    EXPECT_GT(search.node_count, 1u) << "just inside the margin the capture is searched";
+    EXPECT_GT(engine->searcher.node_count, 1u) << "just inside the margin the capture is searched";
 }
 
 TEST_F(QuiesceTest, OnlyTheQueenPromotionIsSearched) {
@@ -52,7 +52,8 @@ TEST_F(QuiesceTest, OnlyTheQueenPromotionIsSearched) {
     set_fen("7k/1P6/8/7n/8/8/8/K6N w - - 0 1");
     prepare_node_search(ONE_PLY);
     int v = quiesce(*engine, 0, -MATE_SCORE, MATE_SCORE);
-    EXPECT_EQ(search.node_count, 2u) << "the node and the queen promotion, no under-promotion";
+    EXPECT_EQ(engine->searcher.node_count, 2u)
+        << "the node and the queen promotion, no under-promotion";
     EXPECT_EQ(stack().pv_length[0], 1);
     EXPECT_EQ(stack().pv_table[0][0], move("b7b8q"));
     EXPECT_GT(v, 500);
@@ -63,7 +64,7 @@ TEST_F(QuiesceTest, LosingCapturesAreNotSearched) {
     set_fen("4k3/8/5p2/4p3/3Q4/8/8/4K3 w - - 0 1");
     prepare_node_search(ONE_PLY);
     quiesce(*engine, 0, -MATE_SCORE, MATE_SCORE);
-    EXPECT_EQ(search.node_count, 1u);
+    EXPECT_EQ(engine->searcher.node_count, 1u);
     EXPECT_EQ(stack().pv_length[0], 0);
 }
 
@@ -76,7 +77,7 @@ TEST_F(QuiesceTest, WinningCaptureLineIsThePv) {
     EXPECT_TRUE(same_position(before, pos()));
     ASSERT_EQ(stack().pv_length[0], 2);
     EXPECT_EQ(stack().pv_table[0][0], move("d4e5"));
-    EXPECT_EQ(search.selective_depth, 2);
+    EXPECT_EQ(engine->searcher.selective_depth, 2);
 }
 
 TEST_F(QuiesceTest, FullMoveStackSearchesWhatFits) {

@@ -67,7 +67,7 @@ struct SearchOutputTest : testing::Test {
         options.tb_enabled = 0;
         resize_hash(64);
         set_position(START_FEN);
-        search.selective_depth = 5;
+        engine->searcher.selective_depth = 5;
         after_first_second();
     }
 
@@ -291,7 +291,7 @@ TEST_F(SearchOutputTest, IterationEndResearchAndCurrentMoveLines) {
     set_pv(line({"e2e4", "e7e5"}));
     const Move e4 = engine->stack.pv_table[0][0];
     engine->root_move_count = 20;
-    search.current_root_index = 1;
+    engine->searcher.current_root_index = 1;
     struct Case {
         int protocol;
         const char* expected;
@@ -409,11 +409,11 @@ TEST_F(SearchOutputTest, SummaryLines) {
     for (const Case& c : cases) {
         set_protocol(c.protocol);
         options.tb_enabled = c.tb;
-        search.tb_probes = 9;
-        search.tb_hits = 4;
+        engine->searcher.tb_probes = 9;
+        engine->searcher.tb_hits = 4;
         search.cpu_start = cpu_time();
         testing::internal::CaptureStdout();
-        report_summary();
+        report_summary(*engine);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(matches(out, c.expected)) << "got [" << out << "]";
     }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "search/multipv.h"
 #include "search/ordering.h"
 #include "search/root.h"
 #include "test_search_support.h"
@@ -100,7 +101,7 @@ TEST_F(RootTest, ThinkLeavesThePositionAndKeysAsTheyWere) {
     EXPECT_EQ(result.ponder_move, stack().pv_table[0][1]);
     EXPECT_EQ(result.best_move, engine->best_move);
     EXPECT_EQ(result.score, engine->root_score);
-    EXPECT_EQ(result.nodes, search.node_count);
+    EXPECT_EQ(result.nodes, engine->searcher.node_count);
     EXPECT_TRUE(is_legal_move(*engine, engine->best_move));
 }
 
@@ -127,7 +128,7 @@ TEST_F(RootTest, MatesAreFoundWithTheirExactScore) {
         EXPECT_EQ(engine->root_score, c.score) << c.fen;
         EXPECT_EQ(engine->best_move, move(c.best)) << c.fen;
         // The mate ends the search long before the depth limit.
-        EXPECT_LT(search.iteration_depth, 10 * ONE_PLY) << c.fen;
+        EXPECT_LT(engine->searcher.iteration_depth, 10 * ONE_PLY) << c.fen;
     }
 }
 
@@ -138,12 +139,13 @@ TEST_F(RootTest, OneLegalMoveStopsAfterThreePlies) {
     EXPECT_EQ(engine->best_move, move("h1g1"));
     EXPECT_EQ(engine->root_move_count, 1);
     // The iteration of three plies was the last one.
-    EXPECT_EQ(search.iteration_depth, 4 * ONE_PLY);
+    EXPECT_EQ(engine->searcher.iteration_depth, 4 * ONE_PLY);
 
     limits.ponder = true;
     limits.depth = 5 * ONE_PLY;
     think(*engine, limits);
-    EXPECT_EQ(search.iteration_depth, 6 * ONE_PLY) << "pondering goes on to the depth limit";
+    EXPECT_EQ(engine->searcher.iteration_depth, 6 * ONE_PLY)
+        << "pondering goes on to the depth limit";
 }
 
 // A record in test-suite mode (the runner's own) skips the early stop rules and calls its own
@@ -153,6 +155,7 @@ TEST_F(RootTest, TestSuiteModeBelongsToItsRecord) {
     iteration_ends = 0;
     Engine* suite = create_engine_record();
     suite->test_suite_mode = 1;
+    suite->searcher.poll_countdown = INT_MAX; // each record polls on its own count
     suite->solution_check = [](Engine&, int iteration_end) { iteration_ends += iteration_end; };
     const char* fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     ASSERT_TRUE(read_fen(suite->pos, *suite->history, fen));
@@ -163,13 +166,15 @@ TEST_F(RootTest, TestSuiteModeBelongsToItsRecord) {
     limits.previous_score = -10000;
 
     think(*suite, limits);
-    EXPECT_EQ(search.iteration_depth, 4 * ONE_PLY) << "no stop rule: on to the depth limit";
+    EXPECT_EQ(suite->searcher.iteration_depth, 4 * ONE_PLY)
+        << "no stop rule: on to the depth limit";
     EXPECT_EQ(iteration_ends, 3);
 
     clear_hash();
     limits.previous_score = -10000;
     think(*engine, limits);
-    EXPECT_EQ(search.iteration_depth, 2 * ONE_PLY) << "the game's record keeps its stop rules";
+    EXPECT_EQ(engine->searcher.iteration_depth, 2 * ONE_PLY)
+        << "the game's record keeps its stop rules";
     EXPECT_EQ(iteration_ends, 3) << "the game's record calls no solution check";
     EXPECT_EQ(engine->test_suite_mode, 0);
     free_engine_record(suite);
@@ -253,7 +258,7 @@ TEST_F(RootTest, FailHighMovesTheMoveToTheFront) {
             first_four[i] = engine->root_moves[i].move;
     }
 
-    search.iteration_depth = 2 * ONE_PLY;
+    engine->searcher.iteration_depth = 2 * ONE_PLY;
     int v = root_search(*engine, 2 * ONE_PLY + ROOT_DEPTH_BONUS, 0, -MATE_SCORE, 500);
     EXPECT_GE(v, 500);
     EXPECT_EQ(engine->root_moves[0].move, capture);
@@ -262,7 +267,7 @@ TEST_F(RootTest, FailHighMovesTheMoveToTheFront) {
         EXPECT_TRUE(engine->root_moves[i + 1].flags & ROOT_SEARCHED);
     }
     EXPECT_FALSE(engine->root_moves[5].flags & ROOT_SEARCHED);
-    EXPECT_EQ(search.extend_time, 1);
+    EXPECT_EQ(engine->searcher.extend_time, 1);
     EXPECT_EQ(stack().pv_table[0][0], capture);
 }
 
@@ -273,11 +278,11 @@ TEST_F(RootTest, FailLowOfTheFirstMoveReturnsAtOnce) {
     ASSERT_EQ(engine->root_moves[0].move, move("e4d5"));
     for (int i = 0; i < engine->root_move_count; i++)
         engine->root_moves[i].flags = 0;
-    search.iteration_depth = 3 * ONE_PLY;
-    search.extend_time = 0;
+    engine->searcher.iteration_depth = 3 * ONE_PLY;
+    engine->searcher.extend_time = 0;
     int v = root_search(*engine, 3 * ONE_PLY + ROOT_DEPTH_BONUS, 0, 2000, 2100);
     EXPECT_LE(v, 2000);
-    EXPECT_EQ(search.extend_time, 1);
+    EXPECT_EQ(engine->searcher.extend_time, 1);
     EXPECT_TRUE(engine->root_moves[0].flags & ROOT_SEARCHED);
     for (int i = 1; i < engine->root_move_count; i++)
         EXPECT_FALSE(engine->root_moves[i].flags & ROOT_SEARCHED) << "slot " << i;
@@ -326,8 +331,8 @@ TEST_F(RootTest, DrawScoresFollowTheRootSide) {
     set_fen("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
     engine->history->draw_score = -35;
     prepare_search(*engine, limits);
-    EXPECT_EQ(search.side_draw_score[BLACK_SIDE], -35);
-    EXPECT_EQ(search.side_draw_score[WHITE_SIDE], 35);
+    EXPECT_EQ(engine->searcher.side_draw_score[BLACK_SIDE], -35);
+    EXPECT_EQ(engine->searcher.side_draw_score[WHITE_SIDE], 35);
 }
 
 TEST_F(RootTest, SearchStoppedBeforeItsFirstMoveStillAnswers) {
@@ -335,12 +340,12 @@ TEST_F(RootTest, SearchStoppedBeforeItsFirstMoveStillAnswers) {
     // first poll finds the time spent.
     set_fen("nk6/8/8/8/8/8/8/R5K1 w - - 0 1");
     ASSERT_TRUE(freopen("/dev/null", "r", stdin));
-    search.poll_countdown = 0;
+    engine->searcher.poll_countdown = 0;
     limits.time_allotted = 0;
     limits.time_max = 0;
     const SearchResult result = think(*engine, limits);
     EXPECT_TRUE(search.stop_search);
-    EXPECT_EQ(search.iteration_depth, 2 * ONE_PLY) << "stopped in the first iteration";
+    EXPECT_EQ(engine->searcher.iteration_depth, 2 * ONE_PLY) << "stopped in the first iteration";
     EXPECT_EQ(engine->best_move, move("a1a8"));
     EXPECT_EQ(stack().pv_length[0], 1);
     EXPECT_EQ(result.ponder_move, 0u);
@@ -369,7 +374,7 @@ TEST_F(RootTest, EndOfIterationStopRule) {
         limits.ponder = c.pondering;
         limits.infinite = c.analyse_mode;
         think(*engine, limits);
-        EXPECT_EQ(search.iteration_depth, (c.last_iteration + 1) * ONE_PLY)
+        EXPECT_EQ(engine->searcher.iteration_depth, (c.last_iteration + 1) * ONE_PLY)
             << "previous " << c.previous_score << " fixed " << c.fixed_move_time << " pondering "
             << c.pondering << " analysing " << c.analyse_mode;
     }
@@ -391,7 +396,7 @@ TEST_F(RootTest, DepthLimitBelowOnePlyStillSearchesTheFirstIteration) {
             EXPECT_EQ(engine->root_move_count, 1) << "limit " << max_depth << " lines " << lines;
             EXPECT_EQ(engine->best_move, move("h1g1"))
                 << "limit " << max_depth << " lines " << lines;
-            EXPECT_EQ(search.iteration_depth, 2 * ONE_PLY)
+            EXPECT_EQ(engine->searcher.iteration_depth, 2 * ONE_PLY)
                 << "limit " << max_depth << " lines " << lines;
         }
 }
@@ -433,3 +438,40 @@ TEST_F(RootTest, SearchesAlongRandomGamesKeepTheBoardSound) {
         }
     }
 }
+
+namespace {
+
+// Each searcher writes its own record: a search on a second engine record leaves the first
+// record's counters, iteration and analysis lines as its own search left them.
+TEST_F(RootTest, ASecondSearcherLeavesTheFirstOnesStateAlone) {
+    Engine* other = create_engine_record();
+    other->searcher.poll_countdown = INT_MAX;
+    ASSERT_TRUE(read_fen(other->pos, *other->history, KIWIPETE));
+    set_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    limits.depth = 3 * ONE_PLY;
+    const SearchResult first = analyse_multipv(*engine, limits, 2);
+    const SearcherState before = engine->searcher;
+    int count_before = 0;
+    const AnalysisLine first_line = analysis_lines(*engine, count_before)[0];
+
+    limits.depth = 4 * ONE_PLY;
+    const SearchResult second = think(*other, limits);
+    EXPECT_NE(second.nodes, first.nodes);
+    EXPECT_EQ(other->searcher.node_count, second.nodes);
+    EXPECT_EQ(engine->searcher.node_count, before.node_count);
+    EXPECT_EQ(engine->searcher.node_count, first.nodes);
+    EXPECT_EQ(engine->searcher.iteration_depth, before.iteration_depth);
+    EXPECT_EQ(engine->searcher.selective_depth, before.selective_depth);
+    EXPECT_EQ(engine->searcher.current_root_index, before.current_root_index);
+    int count = 0;
+    const AnalysisLine* lines = analysis_lines(*engine, count);
+    EXPECT_EQ(count, count_before);
+    EXPECT_EQ(lines[0].move, first_line.move);
+    EXPECT_EQ(lines[0].score, first_line.score);
+    int other_count = -1;
+    analysis_lines(*other, other_count);
+    EXPECT_EQ(other_count, 0) << "the ordinary search keeps no analysis lines";
+    free_engine_record(other);
+}
+
+} // namespace

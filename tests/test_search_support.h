@@ -45,8 +45,6 @@ struct SearchTest : testing::Test {
         reset_search_state();
         // The search reports through the program's own text, as it does in the program.
         install_search_reports();
-        // No polls: the tests search to a depth and never look at the input.
-        search.poll_countdown = INT_MAX;
         memset(&limits, 0, sizeof limits);
         limits.time_allotted = UNLIMITED_TIME;
         limits.time_max = UNLIMITED_TIME;
@@ -54,6 +52,8 @@ struct SearchTest : testing::Test {
         clear_hash();
         clear_pawn_cache();
         engine = create_engine_record();
+        // No polls: the tests search to a depth and never look at the input.
+        engine->searcher.poll_countdown = INT_MAX;
     }
     void TearDown() override { free_engine_record(engine); }
 
@@ -74,8 +74,8 @@ struct SearchTest : testing::Test {
     // Search state as the root leaves it before the first child, for calling a node directly.
     void prepare_node_search(int iteration_depth) {
         prepare_search(*engine, limits);
-        search.iteration_depth = iteration_depth;
-        prepare_iteration();
+        engine->searcher.iteration_depth = iteration_depth;
+        prepare_iteration(*engine);
     }
 };
 

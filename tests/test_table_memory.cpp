@@ -145,7 +145,7 @@ TEST_F(TableMemory, ATestSuiteSearchesItsFirstPositionOnTablesInMemory) {
         search.stop_search = 1;
         return 0;
     };
-    search.poll_countdown = 0;
+    engine->searcher.poll_countdown = 0;
     testing::internal::CaptureStdout();
     run_test_suite(suite.c_str(), 1, 0, new_game);
     testing::internal::GetCapturedStdout();

@@ -50,7 +50,8 @@ TEST_F(TablebaseTest, ProbesMatchTheLibraryInEveryCompression) {
                 random_position(pos(), dice, m, i & 1);
                 int expected = 0, got = 0;
                 ASSERT_TRUE(library_score(pos(), expected)) << m.name << " " << f.path;
-                ASSERT_TRUE(probe_tablebase(pos(), got)) << m.name << " " << f.path;
+                ASSERT_TRUE(probe_tablebase(pos(), got, engine->searcher))
+                    << m.name << " " << f.path;
                 ASSERT_EQ(got, expected) << m.name << " " << fen_text(pos()) << " " << f.path;
                 (got > 0 ? wins : got < 0 ? losses : draws)++;
             }
@@ -85,7 +86,7 @@ TEST_F(TablebaseTest, KnownPositionsHaveTheirMateDistance) {
     for (const Case& c : cases) {
         set_fen(c.fen);
         int score = 12345;
-        EXPECT_TRUE(probe_tablebase(pos(), score)) << c.fen;
+        EXPECT_TRUE(probe_tablebase(pos(), score, engine->searcher)) << c.fen;
         EXPECT_EQ(score, c.score) << c.fen;
     }
 }
@@ -109,10 +110,10 @@ TEST_F(TablebaseTest, ColourSwappedMaterialUsesTheMirroredTable) {
         for (int s = 0; s < 64; s++)
             board[s] = colour_flipped(pos().board[s ^ 56]);
         int swapped_score = 0, score = 0;
-        ASSERT_TRUE(probe_tablebase(pos(), score));
+        ASSERT_TRUE(probe_tablebase(pos(), score, engine->searcher));
         Position mirror;
         setup_position(mirror, board, pos().side_to_move ^ 1, 0, 0, 0);
-        ASSERT_TRUE(probe_tablebase(mirror, swapped_score));
+        ASSERT_TRUE(probe_tablebase(mirror, swapped_score, engine->searcher));
         EXPECT_EQ(score, swapped_score) << fen_text(pos());
     }
 }
@@ -155,7 +156,7 @@ TEST_F(TablebaseTest, EnPassantSquareIsPassedOn) {
         Position plain;
         setup_position(plain, board, side, 0, 0, 0);
         ASSERT_TRUE(library_score(plain, without_ep));
-        ASSERT_TRUE(probe_tablebase(pos(), got)) << fen_text(pos());
+        ASSERT_TRUE(probe_tablebase(pos(), got, engine->searcher)) << fen_text(pos());
         EXPECT_EQ(got, with_ep) << fen_text(pos());
         if (with_ep != without_ep)
             differing++;
@@ -166,20 +167,20 @@ TEST_F(TablebaseTest, EnPassantSquareIsPassedOn) {
 // Castling rights, material without a table and an unknown answer are probes without a hit.
 TEST_F(TablebaseTest, FailedProbesCountButDoNotHit) {
     use_tables(REPO_TABLES);
-    search.tb_probes = search.tb_hits = 0;
+    engine->searcher.tb_probes = engine->searcher.tb_hits = 0;
     int score = 0;
     set_fen("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
-    EXPECT_FALSE(probe_tablebase(pos(), score));
+    EXPECT_FALSE(probe_tablebase(pos(), score, engine->searcher));
     set_fen("4k3/8/8/8/8/8/8/RR2K3 w - - 0 1"); // KRRK is not among the test's tables
-    EXPECT_FALSE(probe_tablebase(pos(), score));
+    EXPECT_FALSE(probe_tablebase(pos(), score, engine->searcher));
     EXPECT_EQ(tb_probe_table(1, 0, UINT32_MAX), TB_UNKNOWN); // a made-up index
     EXPECT_EQ(tb_probe_table(0, 0, 0), TB_UNKNOWN);
     EXPECT_EQ(tb_probe_table(1000, 1, 0), TB_UNKNOWN);
     EXPECT_FALSE(tb_is_registered(0, 0));
     set_fen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    EXPECT_TRUE(probe_tablebase(pos(), score));
-    EXPECT_EQ(search.tb_probes, 3u);
-    EXPECT_EQ(search.tb_hits, 1u);
+    EXPECT_TRUE(probe_tablebase(pos(), score, engine->searcher));
+    EXPECT_EQ(engine->searcher.tb_probes, 3u);
+    EXPECT_EQ(engine->searcher.tb_hits, 1u);
 }
 
 // Folders without usable tables find none or answer "unknown"; nothing crashes, and a later
@@ -219,7 +220,7 @@ TEST_F(TablebaseTest, DamagedFoldersFindNothingOrAnswerUnknown) {
             for (int i = 0; i < 300; i++) {
                 random_position(pos(), dice, m, i & 1);
                 int score = 0;
-                if (probe_tablebase(pos(), score))
+                if (probe_tablebase(pos(), score, engine->searcher))
                     answered.push_back({fen_text(pos()), score});
             }
         }
@@ -228,7 +229,7 @@ TEST_F(TablebaseTest, DamagedFoldersFindNothingOrAnswerUnknown) {
         for (const auto& [fen, score] : answered) {
             set_fen(fen.c_str());
             int expected = 0;
-            ASSERT_TRUE(probe_tablebase(pos(), expected));
+            ASSERT_TRUE(probe_tablebase(pos(), expected, engine->searcher));
             EXPECT_EQ(score, expected) << fen << " " << d;
         }
     }
@@ -244,14 +245,14 @@ TEST_F(TablebaseTest, DamagedFoldersFindNothingOrAnswerUnknown) {
         for (int i = 0; i < 300; i++) {
             random_position(pos(), dice, m, i & 1);
             int score = 0;
-            probe_tablebase(pos(), score);
+            probe_tablebase(pos(), score, engine->searcher);
         }
     }
     // Good tables after the damaged ones.
     ASSERT_EQ(start_tablebases(REPO_TABLES.c_str()), 4);
     set_fen("k7/8/1K6/8/8/8/7Q/8 w - - 0 1");
     int score = 0;
-    EXPECT_TRUE(probe_tablebase(pos(), score));
+    EXPECT_TRUE(probe_tablebase(pos(), score, engine->searcher));
     EXPECT_EQ(score, MATE_SCORE - 2);
     remove_temp_dir(dir);
     remove_temp_dir(dir2);
@@ -264,15 +265,16 @@ TEST_F(TablebaseTest, ReinitialisingReplacesTheTables) {
     use_tables(REPO_TABLES);
     set_fen("4k3/8/8/8/8/8/8/2B1K1N1 w - - 0 1");
     int score = 0;
-    EXPECT_TRUE(probe_tablebase(pos(), score));
+    EXPECT_TRUE(probe_tablebase(pos(), score, engine->searcher));
     for (int round = 0; round < 3; round++) {
         if (folder_exists(DEBIAN_CP1)) {
             EXPECT_EQ(start_tablebases(DEBIAN_CP1), 3);
             EXPECT_TRUE(tb_set_cache(size_t(round + 1) << 20));
-            EXPECT_FALSE(probe_tablebase(pos(), score)) << "KBNK is no 3-piece table";
+            EXPECT_FALSE(probe_tablebase(pos(), score, engine->searcher))
+                << "KBNK is no 3-piece table";
         }
         EXPECT_EQ(start_tablebases(REPO_TABLES.c_str()), 4);
-        EXPECT_TRUE(probe_tablebase(pos(), score));
+        EXPECT_TRUE(probe_tablebase(pos(), score, engine->searcher));
     }
     tb_release();
     EXPECT_FALSE(tb_set_cache(1 << 20)) << "no tables, no cache";
@@ -297,14 +299,14 @@ TEST_F(TablebaseTest, ResolvedRootStopsWithTheTableScore) {
         limits.depth = 30 * ONE_PLY;
         think(*engine, limits);
         EXPECT_EQ(engine->root_score, c.score) << c.fen;
-        EXPECT_LE(search.iteration_depth, 2 * ONE_PLY) << c.fen;
+        EXPECT_LE(engine->searcher.iteration_depth, 2 * ONE_PLY) << c.fen;
         ASSERT_NE(engine->best_move, 0u);
         // The best move keeps the result: the position after it scores the same for the other
         // side, one ply further from the mate.
         make_move(pos(), engine->best_move);
         int after = 0;
         if (bit_count(pos().occupied) > 2) {
-            ASSERT_TRUE(probe_tablebase(pos(), after)) << c.fen;
+            ASSERT_TRUE(probe_tablebase(pos(), after, engine->searcher)) << c.fen;
             // On the probe's scale a loss with the mate d plies away is -(MATE_SCORE - d) and a
             // win MATE_SCORE - (d + 1); the root's mate is one ply further than the child's.
             int expected = c.score > 0 ? -(c.score + 1) : -c.score;
@@ -320,14 +322,14 @@ TEST_F(TablebaseTest, TreeProbesAtDepthAndStoresExact) {
     use_tables(REPO_TABLES);
     set_fen("8/8/8/8/8/3k4/8/3K3R w - - 0 1");
     prepare_node_search(6 * ONE_PLY);
-    search.tb_probes = 0;
+    engine->searcher.tb_probes = 0;
     alpha_beta(*engine, 4 * ONE_PLY, 3, -MATE_SCORE, MATE_SCORE, 1);
-    EXPECT_EQ(search.tb_probes, 0u) << "four plies is not deep enough to probe";
+    EXPECT_EQ(engine->searcher.tb_probes, 0u) << "four plies is not deep enough to probe";
     clear_hash();
     int v = alpha_beta(*engine, 4 * ONE_PLY + 1, 3, -MATE_SCORE, MATE_SCORE, 1);
     EXPECT_EQ(v, MATE_SCORE - 22 + 1 - 3);
-    EXPECT_EQ(search.tb_probes, 1u);
-    EXPECT_EQ(search.tb_hits, 1u);
+    EXPECT_EQ(engine->searcher.tb_probes, 1u);
+    EXPECT_EQ(engine->searcher.tb_hits, 1u);
     // The stored answer ends a search of any depth at once.
     int alpha = -MATE_SCORE;
     EXPECT_EQ(probe_hash(*engine, DEFAULT_MAX_DEPTH, 3, alpha, MATE_SCORE), HASH_CUTOFF);
@@ -337,7 +339,7 @@ TEST_F(TablebaseTest, TreeProbesAtDepthAndStoresExact) {
     clear_hash();
     prepare_node_search(6 * ONE_PLY);
     alpha_beta(*engine, 5 * ONE_PLY, 3, -MATE_SCORE, MATE_SCORE, 1);
-    EXPECT_EQ(search.tb_probes, 0u);
+    EXPECT_EQ(engine->searcher.tb_probes, 0u);
 }
 
 // The piece conditions: no more pieces than the largest table, and a bare king only with at

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,14 +184,15 @@ TEST(CheckTime, StopsWhenTheBudgetIsSpent) {
     for (const Case& c : cases) {
         reset_options();
         reset_search_state();
+        auto engine = std::make_unique<Engine>();
         search.search_start = wall_clock() - 500;
         search.limits.time_allotted = c.allotted;
         search.limits.time_max = c.max;
-        search.extend_time = c.extend;
+        engine->searcher.extend_time = c.extend;
         search.limits.ponder = c.pondering;
         search.limits.infinite = c.analysing;
         testing::internal::CaptureStdout();
-        check_time();
+        check_time(*engine);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
         EXPECT_EQ(search.stop_search, c.stops) << c.what;
     }
@@ -199,15 +201,16 @@ TEST(CheckTime, StopsWhenTheBudgetIsSpent) {
 TEST(CheckTime, UciStatusLineAtMostEveryThreeSeconds) {
     reset_options();
     reset_search_state();
+    auto engine = std::make_unique<Engine>();
     resize_hash(16);
     install_search_reports();
     set_protocol(PROTOCOL_UCI);
     search.search_start = wall_clock() - 1000;
     search.limits.time_allotted = UNLIMITED_TIME;
-    search.node_count = 0;
+    engine->searcher.node_count = 0;
     testing::internal::CaptureStdout();
-    check_time();
-    check_time();
+    check_time(*engine);
+    check_time(*engine);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "info hashfull 0 nps 0\n");
     EXPECT_GE(search.last_info_time, calendar_seconds() + 1);
     EXPECT_EQ(search.stop_search, 0);
@@ -234,12 +237,13 @@ TEST(Clocks, CentisecondsStayContinuousAcrossTheWrapOfTheMillisecondTick) {
 
 TEST(Clocks, ElapsedAndNodesPerSecond) {
     reset_search_state();
+    auto engine = std::make_unique<Engine>();
     search.search_start = wall_clock() - 400;
-    search.node_count = 4000000000u; // times 100 needs 64 bits
+    engine->searcher.node_count = 4000000000u; // times 100 needs 64 bits
     const uint32_t e = elapsed();
     EXPECT_GE(e, 400u);
     EXPECT_LT(e, 800u);
-    const int nps = nodes_per_second();
+    const int nps = nodes_per_second(*engine);
     EXPECT_LE(nps, 1000000000);
     EXPECT_GT(nps, 500000000);
 }

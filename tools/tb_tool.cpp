@@ -69,17 +69,18 @@ int qtool_tb_bench(int argc, char** argv) {
     for (int i = 0; i < POSITIONS; i++)
         random_position(positions[i], MATERIALS[i % (sizeof MATERIALS / sizeof MATERIALS[0])]);
     int score = 0;
+    SearcherState counts = {};
     for (const Position& p : positions)
-        probe_tablebase(p, score);
-    search.tb_probes = search.tb_hits = 0;
+        probe_tablebase(p, score, counts);
+    counts.tb_probes = counts.tb_hits = 0;
     auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < rounds; r++)
         for (const Position& p : positions)
-            probe_tablebase(p, score);
+            probe_tablebase(p, score, counts);
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    printf("probes %u hits %u time_ms %.0f probes_per_s %.0f\n", search.tb_probes, search.tb_hits,
-           ms, ms > 0 ? search.tb_probes * 1000.0 / ms : 0.0);
+    printf("probes %u hits %u time_ms %.0f probes_per_s %.0f\n", counts.tb_probes, counts.tb_hits,
+           ms, ms > 0 ? counts.tb_probes * 1000.0 / ms : 0.0);
     tb_release();
     return 0;
 }

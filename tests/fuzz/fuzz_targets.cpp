@@ -76,7 +76,7 @@ char failure[1024];
 constexpr uint64_t FUZZ_LINE_ARRIVAL_NODES = 150;
 
 int poll_after_line_arrival(Engine& engine) {
-    return search.node_count >= FUZZ_LINE_ARRIVAL_NODES ? poll_input(engine) : 0;
+    return engine.searcher.node_count >= FUZZ_LINE_ARRIVAL_NODES ? poll_input(engine) : 0;
 }
 
 const char* fail(const char* format, const char* detail = "", const char* more = "") {
