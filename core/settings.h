@@ -1,36 +1,58 @@
 // The process-wide settings, and the map of all process-wide state.
 //
-// Process-wide state, bottom to top, and who writes it (everything else is passed as a record):
-//   options (here)                the driver: command line, configuration, protocol commands;
-//                                 set_level writes options.max_depth. Every layer reads them.
-//   log and output (core/output)  open_log and close_log, from start-up and "quit";
-//                                 output_dialect, set_protocol in the driver.
-//   material_value (board/position.h)  set_level; make_move reads it into the material sums.
-//   piece_key, ep_key, side_key (board/position.h)  init_hash_keys once; the random generator's
-//                                 state, every draw (keys, the book's choice, level noise).
-//   the bitboard tables (board/tables.h)  init_evaluation_tables once; read-only afterwards.
-//   exchange_value and the square tables (eval/eval.h)  init_evaluation_tables once.
-//   eval_settings (eval/eval.h)   prepare_evaluation at each search start and evaluate (the lazy
-//                                 margin); set_level (the king safety weight).
-//   pawn_cache (eval/pawns.h)     allocate_pawn_cache at start-up and on a new hash size;
-//                                 evaluate fills it.
-//   search (search/search.h)      the search; the driver only through request_stop,
-//                                 request_interrupt and end_pondering. A search takes its limits
-//                                 as a record and hands back its result.
-//   search_host (search/search.h) main, once, before anything searches (install_search_reports
-//                                 puts the driver's text callbacks on it).
-//   current_move_text (driver/report.h)  the driver's current-move callback.
-//   hash_table, hash_split (search/hash.h)  resize_hash and split_hash_memory at start-up and on
-//                                 a new hash size; the search fills the table.
-//   tb_max_pieces, tb_search_enabled (search/tablebase.h)  start_tablebases, and prepare_search
-//                                 from options.tb_enabled.
-//   playing_level (search/timing.h)  set_level.
-//   book (book/book.h)            open_book and close_book; the book's reads keep its cache.
-//   config_keys (driver/config.h) the configuration file and the options that set its keys.
-//   driver (driver/options.h)     the main loop's flags: the driver's interpreter, poll and play.
-//   game_clock, ponder_memory (driver/play.h)  the protocol commands, play_move and ponder: the
-//                                 clocks and limits kept between searches, the expected reply,
-//                                 the ponder result and the last score.
+// A searcher's own state is its Engine record (search/search.h): the board and the game, the
+// stacks, the move-ordering tables, the root moves, its counters and iteration (searcher), the
+// evaluation's lazy margin, root side and pawn cache (eval), and the multi-line analysis's lines.
+// A second searcher beside the first is a second record. Everything else a search needs is
+// passed, or is process-wide and listed here, bottom to top, with who writes it and whether every
+// searcher shares it (shared) or it belongs to the driver's thread alone (driver's). Constants
+// and tables built once are left out unless they are written again later.
+//   options (here)                shared, read-only to a search. The driver: command line,
+//                                 configuration, protocol commands; set_level writes max_depth.
+//   log_stream, output_dialect (core/output)  driver's. open_log and close_log; set_protocol.
+//   material_value (board/position.h)  shared. set_level; make_move reads it.
+//   piece_key, ep_key, side_key (board/position.h)  shared. init_hash_keys once.
+//   the random generator's state (board/position.cpp)  shared. Every draw: the keys at start-up,
+//                                 a pawn cache's phase keys, the book's choice, and the root's
+//                                 level noise (random_range), the one draw a search makes: a
+//                                 second searcher with noise needs a generator of its own.
+//   the bitboard tables (board/tables.h)  shared. init_evaluation_tables once; read-only.
+//   refusal (board/fen.cpp)       driver's. The FEN reader: why it last refused a text.
+//   the text buffers of move_text, move_to_san, fen_text, time_text and the scratch positions of
+//                                 the FEN reader and the position check  driver's: each call
+//                                 overwrites them, and no search calls them.
+//   exchange_value and the square tables (eval/eval.h)  shared. init_evaluation_tables once.
+//   eval_settings (eval/eval.h)   shared. set_level (the king safety weight).
+//   search (search/search.h)      shared: the limits and the clock of the running search, the
+//                                 stop flag and the interrupt (the driver through request_stop,
+//                                 request_interrupt and end_pondering), the node ceiling (tests),
+//                                 the level noise (set_level), the table's age and the time of
+//                                 the last status line. prepare_search writes the rest.
+//   search_host (search/search.h) shared. main, once, before anything searches; only one
+//                                 searcher may report through it.
+//   hash_table, hash_split (search/hash.h)  shared. resize_hash and split_hash_memory at start-up
+//                                 and on a new hash size; every searcher fills the table, and its
+//                                 probe statistics count every searcher's probes.
+//   tb_max_pieces, tb_search_enabled (search/tablebase.h), the prober's table list, cache size
+//                                 and library paths (search/tbprobe.cpp)  shared.
+//                                 start_tablebases, tb_set_cache, and prepare_search from
+//                                 options.tb_enabled; read-only during a search.
+//   playing_level (search/timing.h)  shared. set_level.
+//   book (book/book.h)            driver's. open_book and close_book; a book move is chosen
+//                                 before any search.
+//   the builder's temporary-file count, folder and book name (book/build.cpp)  the book builder.
+//   run and the report file names (testsuite/testsuite.cpp)  the test-suite runner; its solution
+//                                 check, which the root search calls on the runner's own record
+//                                 (test_suite_mode), writes run: only one searcher may run it.
+//   driver (driver/options.h), config_keys (driver/config.h), game_clock and ponder_memory
+//                                 (driver/play.h), the expected reply (driver/play.cpp),
+//                                 current_move_text (driver/report.h), termination_requested and
+//                                 the held signal mask (driver/termination.cpp), the word tables
+//                                 and line buffers of the interpreter, the poll, edit mode and
+//                                 the UCI reader, the UCI reader's scratch position and last
+//                                 start line, the game's clock kept over an analysis
+//                                 (driver/winboard.cpp)  driver's: its commands, its poll and its
+//                                 callbacks.
 // The test-suite runner and the book builder search or replay on engine records of their own;
 // what such a record needs apart from the game's (test_suite_mode, its solution check) is held in
 // the record.

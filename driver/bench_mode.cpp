@@ -24,10 +24,11 @@ Engine* set_up_bench_engine() {
     init_hash_keys();
     HashSplit split = split_hash_memory(options.hash_size);
     resize_hash(split.table_entries);
-    allocate_pawn_cache(size_t(split.pawn_entries) * PAWN_ENTRY_BYTES);
     if (!freopen("/dev/null", "r", stdin))
         fatal_error("cannot detach standard input");
-    return create_engine_record();
+    Engine* engine = create_engine_record();
+    allocate_pawn_cache(engine->eval.pawn_cache, size_t(split.pawn_entries) * PAWN_ENTRY_BYTES);
+    return engine;
 }
 
 // The built-in settings only, so that every copy of the program counts the same nodes.

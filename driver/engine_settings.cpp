@@ -35,7 +35,7 @@ static void tell_interface(const char* text) {
 }
 
 // Running out of memory here must not end the engine in the middle of a match.
-bool set_hash_megabytes(int megabytes) {
+bool set_hash_megabytes(Engine& engine, int megabytes) {
     if (megabytes < 0)
         megabytes = 0;
     if (megabytes > MAX_HASH_MEGABYTES)
@@ -58,7 +58,7 @@ bool set_hash_megabytes(int megabytes) {
         return false;
     }
     resize_hash(split.table_entries);
-    allocate_pawn_cache(pawn_bytes);
+    allocate_pawn_cache(engine.eval.pawn_cache, pawn_bytes);
     return true;
 }
 

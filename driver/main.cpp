@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     split_hash_memory(options.hash_size);
     init_hash_keys();
     resize_hash(hash_split.table_entries);
-    allocate_pawn_cache(size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
+    allocate_pawn_cache(engine->eval.pawn_cache,
+                        size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
 
     new_game(*engine);
     game_clock.engine_clock = 30000;
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
     }
 
     if (line.test_file) {
+        // The runner searches on a record of its own, with its own pawn cache.
+        release_pawn_cache(engine->eval.pawn_cache);
         const int suite_status =
             run_test_suite(line.test_file, line.test_seconds, line.test_extra_plies, new_game);
         close_log();

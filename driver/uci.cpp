@@ -73,10 +73,10 @@ void uci_command(Engine&, const CommandWords&, const char*) {
         tb_set_cache(size_t(options.tb_cache_size));
 }
 
-void uci_isready(Engine&, const CommandWords&, const char*) {
+void uci_isready(Engine& engine, const CommandWords&, const char*) {
     // The interface waits for the answer: the time to bring new tables into memory is best
     // spent here.
-    touch_search_tables();
+    touch_search_tables(engine);
     printf("readyok\n");
     fflush(stdout);
 }
@@ -96,7 +96,7 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
     if (!strcasecmp(name, "MultiPV")) {
         options.multipv = multipv_in_range(int_in_range(word_at(words, 4), INT_MIN, INT_MAX));
     } else if (!strcasecmp(name, "Hash")) {
-        set_hash_megabytes(int_in_range(word_at(words, 4), INT_MIN, INT_MAX));
+        set_hash_megabytes(engine, int_in_range(word_at(words, 4), INT_MIN, INT_MAX));
     } else if (!strcasecmp(name, "Clear")) {
         if (!strcasecmp(second, "Hash"))
             clear_hash();
@@ -156,7 +156,7 @@ void uci_newgame(Engine& engine, const CommandWords&, const char*) {
     start_new_uci_game(engine);
     driver.last_uci_move_count = 0;
     last_uci_start[0] = 0;
-    touch_search_tables();
+    touch_search_tables(engine);
 }
 
 // A line that fails is reported to the interface and to the log, and the engine goes on: the

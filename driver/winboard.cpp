@@ -205,10 +205,10 @@ void protover_command(Engine&, const CommandWords& words, const char*) {
 
 // "memory N": the hash memory in megabytes, as -h and the UCI "Hash" set it. The interface sends
 // it before every game; the same size again keeps the tables as they are.
-void memory_command(Engine&, const CommandWords& words, const char*) {
+void memory_command(Engine& engine, const CommandWords& words, const char*) {
     const int megabytes = int_in_range(word_at(words, 1), 0, MAX_HASH_MEGABYTES);
     if (long(megabytes) * 1048576 != options.hash_size)
-        set_hash_megabytes(megabytes);
+        set_hash_megabytes(engine, megabytes);
 }
 
 // An option line the engine cannot carry out, in the console's words and, for the interface, in
@@ -323,7 +323,7 @@ void new_command(Engine& engine, const CommandWords&, const char*) {
     driver.force_mode = 0;
     game_clock.engine_clock = NEW_GAME_CLOCK;
     driver.ponder_blocked = 1;
-    touch_search_tables();
+    touch_search_tables(engine);
 }
 
 void name_command(Engine&, const CommandWords& words, const char*) {
@@ -554,7 +554,7 @@ void result_command(Engine& engine, const CommandWords& words, const char*) {
     // The engine's side is the side it last searched for. An interface that ends the engine
     // sends a signal right after the result: it waits until every record is written.
     hold_terminating_signals();
-    learn_from_game(engine, eval_settings.root_side);
+    learn_from_game(engine, engine.eval.root_side);
     release_terminating_signals();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/pawns.h"
 
 // Value of each piece code for capture ordering and exchanges; fixed, 0 for non-pieces.
 extern int32_t exchange_value[64];
@@ -27,25 +28,29 @@ extern int32_t outpost_weight[2][64];
 // start-up before the first position is set up.
 void init_evaluation_tables();
 
-// Process-wide evaluation settings; the playing level changes king_safety_weight, a search
-// start resets lazy_margin and records the root side.
+// The evaluation setting of the playing level, shared by every searcher; set_level writes it.
 struct EvalSettings {
-    int32_t lazy_margin;        // centipawns; only grows during a search
-    int32_t root_side;          // side to move at the root of the current search
     int32_t king_safety_weight; // multiplies the king shelter difference; 4 at full strength
 };
 extern EvalSettings eval_settings;
 
+// What the evaluation writes during one searcher's search; each searcher has its own.
+struct Evaluator {
+    int32_t lazy_margin; // centipawns; only grows during a search
+    int32_t root_side;   // side to move at the root of the current search
+    PawnHashTable pawn_cache;
+};
+
 // Called at the start of every search: a fresh lazy margin of 100 and the root side recorded.
-void prepare_evaluation(int root_side);
+void prepare_evaluation(Evaluator& ev, int root_side);
 
 // Game phase 0 (opening) to 3 (endgame) from the material left.
 int game_phase(const Position& pos);
 
 // Starts loading the pawn-cache entry evaluate will look at for this position, so that an
 // evaluation soon after does not wait for memory.
-void prefetch_pawn_structure(const Position& pos);
+void prefetch_pawn_structure(const Evaluator& ev, const Position& pos);
 
 // Score in centipawns for the side to move; returns alpha or beta itself when the cheap first
 // estimate already lies more than the lazy margin outside the window. Never allocates.
-int evaluate(Position& pos, int alpha, int beta);
+int evaluate(Evaluator& ev, Position& pos, int alpha, int beta);

@@ -5,11 +5,11 @@
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 
-EvalSettings eval_settings = {100, WHITE_SIDE, 4};
+EvalSettings eval_settings = {4};
 
-void prepare_evaluation(int root_side) {
-    eval_settings.lazy_margin = 100;
-    eval_settings.root_side = root_side;
+void prepare_evaluation(Evaluator& ev, int root_side) {
+    ev.lazy_margin = 100;
+    ev.root_side = root_side;
 }
 
 int game_phase(const Position& pos) {
@@ -173,7 +173,7 @@ static int minor_pieces(const Position& pos, int c) {
     return pos.bishop_count[c] + pos.knight_count[c];
 }
 
-int evaluate(Position& pos, int alpha, int beta) {
+int evaluate(Evaluator& ev, Position& pos, int alpha, int beta) {
     const int phase = game_phase(pos);
     const int diff = pos.material[WHITE_SIDE] - pos.material[BLACK_SIDE];
     const int* units = pos.piece_units;
@@ -184,7 +184,7 @@ int evaluate(Position& pos, int alpha, int beta) {
 
     const PawnHashEntry* entry = nullptr;
     if (current_pawn_key(pos) != 0) {
-        entry = probe_pawn_structure(pos, phase);
+        entry = probe_pawn_structure(ev, pos, phase);
         score += entry->score;
     }
 
@@ -221,9 +221,9 @@ int evaluate(Position& pos, int alpha, int beta) {
 
     const int lazy = score;
     const int lazy_for_mover = pos.side_to_move == WHITE_SIDE ? lazy : -lazy;
-    if (lazy_for_mover - eval_settings.lazy_margin >= beta)
+    if (lazy_for_mover - ev.lazy_margin >= beta)
         return beta;
-    if (lazy_for_mover + eval_settings.lazy_margin <= alpha)
+    if (lazy_for_mover + ev.lazy_margin <= alpha)
         return alpha;
 
     KingSafetyScratch scratch = {};
@@ -259,7 +259,7 @@ int evaluate(Position& pos, int alpha, int beta) {
     }
 
     const int margin = abs_value(score - lazy);
-    if (margin > eval_settings.lazy_margin)
-        eval_settings.lazy_margin = margin;
+    if (margin > ev.lazy_margin)
+        ev.lazy_margin = margin;
     return pos.side_to_move == WHITE_SIDE ? score : -score;
 }

@@ -9,9 +9,6 @@
 #include "core/output.h"
 #include "eval/eval.h"
 
-PawnHashTable pawn_cache;
-uint64_t pawn_phase_key[4];
-
 // Mixed into the key while Black is the root side. A fixed number rather than a fifth draw from
 // the generator, so that the generator's later numbers stay what they were.
 static constexpr uint64_t PAWN_ROOT_BLACK_KEY = 0x9e3779b97f4a7c15ull;
@@ -49,44 +46,49 @@ static bool holds_pawn(const Position& pos, int s) {
     return ((pos.pawns[0] | pos.pawns[1]) & square_bit[s]) != 0;
 }
 
-void allocate_pawn_cache(size_t bytes) {
-    release_table(pawn_cache.entries, size_t(pawn_cache.size) * sizeof(PawnHashEntry));
-    pawn_cache.entries = nullptr;
+void allocate_pawn_cache(PawnHashTable& cache, size_t bytes) {
+    release_pawn_cache(cache);
     size_t wanted = bytes / sizeof(PawnHashEntry);
     uint32_t size = 1;
     while (size <= 0x40000000u && size * 2 <= wanted)
         size *= 2;
-    pawn_cache.entries =
+    cache.entries =
         static_cast<PawnHashEntry*>(alloc_table_or_die(size_t(size) * sizeof(PawnHashEntry)));
-    pawn_cache.size = size;
-    pawn_cache.written = false;
-    pawn_cache.resident = false;
+    cache.size = size;
+    cache.written = false;
+    cache.resident = false;
     for (int phase = 0; phase < 4; phase++)
-        pawn_phase_key[phase] = random64();
+        cache.phase_key[phase] = random64();
 }
 
-void clear_pawn_cache() {
-    if (pawn_cache.entries && pawn_cache.written) {
-        memset(pawn_cache.entries, 0, pawn_cache.size * sizeof(PawnHashEntry));
-        pawn_cache.resident = true;
+void release_pawn_cache(PawnHashTable& cache) {
+    release_table(cache.entries, size_t(cache.size) * sizeof(PawnHashEntry));
+    cache.entries = nullptr;
+    cache.size = 0;
+}
+
+void clear_pawn_cache(PawnHashTable& cache) {
+    if (cache.entries && cache.written) {
+        memset(cache.entries, 0, cache.size * sizeof(PawnHashEntry));
+        cache.resident = true;
     }
-    pawn_cache.written = false;
+    cache.written = false;
 }
 
-void touch_pawn_cache() {
-    if (!pawn_cache.entries || pawn_cache.resident)
+void touch_pawn_cache(PawnHashTable& cache) {
+    if (!cache.entries || cache.resident)
         return;
-    touch_table(pawn_cache.entries, size_t(pawn_cache.size) * sizeof(PawnHashEntry));
-    pawn_cache.resident = true;
+    touch_table(cache.entries, size_t(cache.size) * sizeof(PawnHashEntry));
+    cache.resident = true;
 }
 
-int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry) {
+int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry, int root_side) {
     const int them = 1 - c;
     const int up = pawn_step(c);
     const Bitboard own = pos.pawns[c];
     const Bitboard enemy = pos.pawns[them];
     int score = 0;
-    if (eval_settings.root_side == c && pos.pawn_count[c] == 8)
+    if (root_side == c && pos.pawn_count[c] == 8)
         score -= 20;
 
     // Squares our pawns attack now or after advances the enemy pawns cannot punish.
@@ -196,30 +198,32 @@ int evaluate_pawns(const Position& pos, int c, int phase, PawnHashEntry& entry) 
 
 // The entry's key: the pawn key of the phase; the eight-pawn term depends on the root side, so
 // each root side has its own entries.
-static inline uint64_t pawn_entry_key(const Position& pos, int phase) {
-    uint64_t k = current_pawn_key(pos) ^ pawn_phase_key[phase];
-    if (eval_settings.root_side == BLACK_SIDE)
+static inline uint64_t pawn_entry_key(const Evaluator& ev, const Position& pos, int phase) {
+    uint64_t k = current_pawn_key(pos) ^ ev.pawn_cache.phase_key[phase];
+    if (ev.root_side == BLACK_SIDE)
         k ^= PAWN_ROOT_BLACK_KEY;
     return k;
 }
 
-void prefetch_pawn_structure(const Position& pos) {
-    const uint64_t k = pawn_entry_key(pos, game_phase(pos));
-    __builtin_prefetch(pawn_cache.entries + (uint32_t(k) & (pawn_cache.size - 1)));
+void prefetch_pawn_structure(const Evaluator& ev, const Position& pos) {
+    const uint64_t k = pawn_entry_key(ev, pos, game_phase(pos));
+    const PawnHashTable& cache = ev.pawn_cache;
+    __builtin_prefetch(cache.entries + (uint32_t(k) & (cache.size - 1)));
 }
 
-const PawnHashEntry* probe_pawn_structure(const Position& pos, int phase) {
-    const uint64_t k = pawn_entry_key(pos, phase);
+const PawnHashEntry* probe_pawn_structure(Evaluator& ev, const Position& pos, int phase) {
+    const uint64_t k = pawn_entry_key(ev, pos, phase);
     uint32_t low = uint32_t(k), high = uint32_t(k >> 32);
-    PawnHashEntry& entry = pawn_cache.entries[low & (pawn_cache.size - 1)];
+    PawnHashTable& cache = ev.pawn_cache;
+    PawnHashEntry& entry = cache.entries[low & (cache.size - 1)];
     if (entry.key_low == low && entry.key_high == high)
         return &entry;
-    int white = evaluate_pawns(pos, WHITE_SIDE, phase, entry);
-    int black = evaluate_pawns(pos, BLACK_SIDE, phase, entry);
+    int white = evaluate_pawns(pos, WHITE_SIDE, phase, entry, ev.root_side);
+    int black = evaluate_pawns(pos, BLACK_SIDE, phase, entry, ev.root_side);
     entry.key_low = low;
     entry.key_high = high;
     entry.score = int16_t(white - black);
-    pawn_cache.written = true;
+    cache.written = true;
     return &entry;
 }
 

@@ -159,7 +159,7 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
     int balance = pos.material[side] - pos.material[side ^ 1];
     int static_eval = MATE_SCORE;
     if (balance + 200 < alpha)
-        static_eval = evaluate(pos, -MATE_SCORE, alpha);
+        static_eval = evaluate(engine.eval, pos, -MATE_SCORE, alpha);
 
     // Internal searches of this same node to find a move to try first.
     if (depth >= 3 * ONE_PLY && st.hash_move[ply] == 0 &&
@@ -199,7 +199,7 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
         if (depth >= 2 * ONE_PLY)
             prefetch_hash(current_key(pos));
         else
-            prefetch_pawn_structure(pos);
+            prefetch_pawn_structure(engine.eval, pos);
         if (in_check(pos, side)) {
             unmake_move(pos, m);
             continue;

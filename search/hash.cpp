@@ -206,9 +206,9 @@ void touch_hash_table() {
     hash_table.resident = true;
 }
 
-void touch_search_tables() {
+void touch_search_tables(Engine& engine) {
     touch_hash_table();
-    touch_pawn_cache();
+    touch_pawn_cache(engine.eval.pawn_cache);
 }
 
 void reset_hash_statistics() {

@@ -107,10 +107,10 @@ void clear_hash();
 // Brings the whole table into memory, its entries kept, once after each allocation; for the
 // moments an interface waits for the engine, so that the first search does not pay for it.
 void touch_hash_table();
-// The transposition table and the pawn cache brought into memory where they are new ("new",
-// "ucinewgame", "isready", a test suite's first position), so that the system's first touch of
-// their pages falls outside a timed search.
-void touch_search_tables();
+// The transposition table and the engine record's pawn cache brought into memory where they are new
+// ("new", "ucinewgame", "isready", a test suite's first position), so that the system's first touch
+// of their pages falls outside a timed search.
+void touch_search_tables(Engine& engine);
 // Zeroes the probe, hit and used counts at the start of a search.
 void reset_hash_statistics();
 // Moves the age of new entries (search.tt_age) on by one, from 7 back to 1.

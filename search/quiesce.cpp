@@ -100,7 +100,7 @@ int quiesce(Engine& engine, int ply, int alpha, int beta) {
     if (st.extension_flags[0] > engine.searcher.quiesce_limit)
         return beta;
 
-    int stand_pat = evaluate(pos, alpha, beta);
+    int stand_pat = evaluate(engine.eval, pos, alpha, beta);
     if (stand_pat > alpha) {
         if (stand_pat >= beta)
             return stand_pat;
@@ -161,7 +161,7 @@ int quiesce(Engine& engine, int ply, int alpha, int beta) {
     for (int i = 0; i < kept; i++) {
         Move m = list[i];
         make_move(pos, m);
-        prefetch_pawn_structure(pos);
+        prefetch_pawn_structure(engine.eval, pos);
         st.extension_flags[0]++;
         int v = -quiesce(engine, ply + 1, -beta, -alpha);
         st.extension_flags[0]--;

@@ -89,7 +89,7 @@ void prepare_search(Engine& engine, const SearchLimits& limits) {
     engine.searcher.tb_hits = 0;
     tb_search_enabled = options.tb_enabled;
     search.stop_search = 0;
-    prepare_evaluation(pos.side_to_move);
+    prepare_evaluation(engine.eval, pos.side_to_move);
     search.search_start = wall_clock();
     search.cpu_start = cpu_time();
     st.pv_length[0] = 0;

@@ -25,5 +25,6 @@ void free_engine_record(Engine* engine) {
     release(engine->history);
     release(engine->root_moves);
     release(engine->lines);
+    release_pawn_cache(engine->eval.pawn_cache);
     release(engine);
 }

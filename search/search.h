@@ -7,6 +7,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "eval/eval.h"
 
 // Depths are in twelfths of a ply.
 constexpr int ONE_PLY = 12;
@@ -154,6 +155,7 @@ struct Engine {
     int32_t sort_keys[SORT_KEY_COUNT];
     HistoryTable history_table; // move-ordering history counters
     SearcherState searcher;
+    Evaluator eval; // the evaluation's lazy margin, root side and pawn cache
     // The multi-line analysis: one line per root move, kept from one analysis to the next so
     // that the last one can be looked at; MAX_ROOT_MOVES entries.
     AnalysisLine* lines;

@@ -151,6 +151,6 @@ void set_level(Engine& engine, int n) {
     playing_level.level = n;
     playing_level.draw_score = row.draw_score;
     clear_hash();
-    clear_pawn_cache();
+    clear_pawn_cache(engine.eval.pawn_cache);
     recompute_material(engine.pos);
 }

@@ -84,7 +84,7 @@ TEST_F(Evaluation, MinorPieceImbalance) {
 
     // Bishop against three pawns: the bishop's side gets 140 on top of the pawn structure.
     Position& p = load("6k1/5ppp/8/8/8/8/8/2B3K1 w - -");
-    int pawns = probe_pawn_structure(p, game_phase(p))->score;
+    int pawns = probe_pawn_structure(ev, p, game_phase(p))->score;
     EXPECT_EQ(lazy_score(p), 140 + pawns);
 }
 
@@ -115,10 +115,10 @@ TEST_F(Evaluation, LazyExitReturnsTheBound) {
     };
     for (const Case& c : cases) {
         Position& p = load(c.fen);
-        prepare_evaluation(p.side_to_move);
-        EXPECT_EQ(evaluate(p, c.alpha, c.beta), c.result)
+        prepare_evaluation(ev, p.side_to_move);
+        EXPECT_EQ(evaluate(ev, p, c.alpha, c.beta), c.result)
             << c.fen << " window " << c.alpha << " " << c.beta;
-        EXPECT_EQ(eval_settings.lazy_margin, 100) << c.fen;
+        EXPECT_EQ(ev.lazy_margin, 100) << c.fen;
     }
 }
 
@@ -134,25 +134,25 @@ TEST_F(Evaluation, LazyMarginGrowsToTheLargestGap) {
         int lazy = lazy_score(p);
         int full = full_score(p);
         int gap = full > lazy ? full - lazy : lazy - full;
-        EXPECT_EQ(eval_settings.lazy_margin, gap > 100 ? gap : 100) << fen;
+        EXPECT_EQ(ev.lazy_margin, gap > 100 ? gap : 100) << fen;
     }
     Position& p = load(fens[0]);
     full_score(p);
-    EXPECT_EQ(eval_settings.lazy_margin, 116);
+    EXPECT_EQ(ev.lazy_margin, 116);
     // The margin only grows within a search.
-    evaluate(load(fens[1]), -32767, 32767);
-    EXPECT_EQ(eval_settings.lazy_margin, 116);
+    evaluate(ev, load(fens[1]), -32767, 32767);
+    EXPECT_EQ(ev.lazy_margin, 116);
 }
 
 // Two rooks each with all pawns on the queen side: half the material lead is taken back.
 TEST_F(Evaluation, OneWingRookEndingHalvesTheLead) {
     Position& p = load("r3k2r/p7/8/8/8/8/PP6/R3K2R w - -");
-    int pawns = probe_pawn_structure(p, 3)->score;
+    int pawns = probe_pawn_structure(ev, p, 3)->score;
     EXPECT_EQ(lazy_score(p), 100 - 50 + pawns);
     // With the h-pawn the pawns are on both wings: central king table, nothing halved, and the
     // h-pawn is an outside pawn (35 in the endgame).
     Position& q = load("r3k2r/p7/8/8/8/8/P6P/R3K2R w - -");
-    pawns = probe_pawn_structure(q, 3)->score;
+    pawns = probe_pawn_structure(ev, q, 3)->score;
     EXPECT_EQ(lazy_score(q), 100 + 35 + pawns);
 }
 
@@ -161,12 +161,12 @@ TEST_F(Evaluation, OneWingRookEndingHalvesTheLead) {
 TEST_F(Evaluation, PawnEndingTerms) {
     // Kings e1 (-20) and g8 (-30) on the central table: +10.
     Position& p = load("6k1/6pp/8/8/8/8/P5PP/4K3 w - -");
-    int pawns = probe_pawn_structure(p, 3)->score;
+    int pawns = probe_pawn_structure(ev, p, 3)->score;
     // passer 70, outside pawn 60, the a-pawn runs (black king six moves from a8): (970-500)/2,
     // outside pawn 35.
     EXPECT_EQ(lazy_score(p), 100 + 10 + pawns + 70 + 60 + 235 + 35);
     Position& q = load("1n4k1/6pp/8/8/8/8/P5PP/1N2K3 w - -");
-    EXPECT_EQ(probe_pawn_structure(q, 3)->score, pawns);
+    EXPECT_EQ(probe_pawn_structure(ev, q, 3)->score, pawns);
     EXPECT_EQ(lazy_score(q), 100 + 10 + pawns + 35);
 }
 
@@ -187,7 +187,7 @@ TEST_F(Evaluation, PawnEndingKingCutOff) {
     };
     for (const Case& c : cases) {
         Position& p = load(c.fen);
-        int pawns = probe_pawn_structure(p, 3)->score;
+        int pawns = probe_pawn_structure(ev, p, 3)->score;
         EXPECT_EQ(lazy_score(p), c.kings + pawns) << c.why;
     }
 }
@@ -204,7 +204,7 @@ TEST_F(Evaluation, OppositeBishopsHalveTheScore) {
     };
     for (const Case& c : cases) {
         Position& p = load(c.fen);
-        const PawnHashEntry* entry = probe_pawn_structure(p, 3);
+        const PawnHashEntry* entry = probe_pawn_structure(ev, p, 3);
         KingSafetyScratch scratch = {};
         // The d2 pawn stands on the colour of White's bishop: 5 off.
         int unhalved =
@@ -233,7 +233,7 @@ TEST_F(Evaluation, PassedPawnTerms) {
     };
     for (const Case& c : cases) {
         Position& p = load(c.fen);
-        const PawnHashEntry* entry = probe_pawn_structure(p, c.phase);
+        const PawnHashEntry* entry = probe_pawn_structure(ev, p, c.phase);
         EXPECT_EQ(passed_pawn_terms(p, *entry, c.phase), c.terms) << c.why << ": " << c.fen;
     }
 }
@@ -243,7 +243,7 @@ TEST_F(Evaluation, PassedPawnTerms) {
 TEST_F(Evaluation, KingAttackAndSafety) {
     Position& p = load("6k1/1Q3p1p/8/8/8/8/5P1P/6K1 w - -");
     KingSafetyScratch scratch = {};
-    piece_terms(p, probe_pawn_structure(p, 1), 1, scratch);
+    piece_terms(p, probe_pawn_structure(ev, p, 1), 1, scratch);
     EXPECT_EQ(scratch.king_attack[WHITE_SIDE], 1);
     EXPECT_EQ(scratch.king_attack[BLACK_SIDE], 4);
     // Shelter 0; White: 1 x 10 x (20 x 2 for the queen) / 256 = 1; Black: 5 x 10 x 20 / 256 = 3.
@@ -276,7 +276,7 @@ TEST_F(Evaluation, PawnRace) {
     };
     for (const Case& c : cases) {
         Position& p = load(c.fen);
-        const PawnHashEntry* entry = probe_pawn_structure(p, 3);
+        const PawnHashEntry* entry = probe_pawn_structure(ev, p, 3);
         EXPECT_EQ(pawn_race(p, *entry), c.race) << c.why << ": " << c.fen;
     }
 }
@@ -317,7 +317,7 @@ TEST_F(Evaluation, PawnStructureOfOneColour) {
     for (const Case& c : cases) {
         Position& p = load(c.fen);
         PawnHashEntry entry = {};
-        EXPECT_EQ(evaluate_pawns(p, WHITE_SIDE, c.phase, entry), c.score) << c.why;
+        EXPECT_EQ(evaluate_pawns(p, WHITE_SIDE, c.phase, entry, ev.root_side), c.score) << c.why;
         EXPECT_EQ(entry.passed_pawns[WHITE_SIDE], c.passed) << c.why;
         EXPECT_EQ(entry.weak_files[WHITE_SIDE], c.weak) << c.why;
         EXPECT_EQ(entry.pawn_files[WHITE_SIDE], c.files) << c.why;
@@ -338,13 +338,13 @@ TEST_F(Evaluation, PawnsOnTheLastRank) {
         Position& p = load(c.fen);
         PawnHashEntry entry = {};
         // Isolated on the a-file (-10) and passed with no bonus left to earn.
-        EXPECT_EQ(evaluate_pawns(p, c.colour, 3, entry), -10) << c.fen;
+        EXPECT_EQ(evaluate_pawns(p, c.colour, 3, entry, ev.root_side), -10) << c.fen;
         EXPECT_EQ(entry.passed_pawns[c.colour], p.pawns[c.colour]) << c.fen;
     }
     int white = full_score(load(cases[0].fen));
     EXPECT_EQ(full_score(load(cases[1].fen)), white);
     Position& q = load("4k3/8/8/8/8/8/8/4K2p w - -");
-    const PawnHashEntry* entry = probe_pawn_structure(q, 3);
+    const PawnHashEntry* entry = probe_pawn_structure(ev, q, 3);
     EXPECT_EQ(passed_pawn_terms(q, *entry, 3), 0) << "the passer tables end at 0 on the last rank";
 }
 
@@ -352,54 +352,55 @@ TEST_F(Evaluation, PawnsOnTheLastRank) {
 TEST_F(Evaluation, EightPawnsOfTheRootSide) {
     Position& p = load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
     PawnHashEntry entry = {};
-    prepare_evaluation(WHITE_SIDE);
-    int white_as_root = evaluate_pawns(p, WHITE_SIDE, 0, entry);
-    int black_as_other = evaluate_pawns(p, BLACK_SIDE, 0, entry);
-    prepare_evaluation(BLACK_SIDE);
-    EXPECT_EQ(evaluate_pawns(p, WHITE_SIDE, 0, entry), white_as_root + 20);
-    EXPECT_EQ(evaluate_pawns(p, BLACK_SIDE, 0, entry), black_as_other - 20);
+    prepare_evaluation(ev, WHITE_SIDE);
+    int white_as_root = evaluate_pawns(p, WHITE_SIDE, 0, entry, ev.root_side);
+    int black_as_other = evaluate_pawns(p, BLACK_SIDE, 0, entry, ev.root_side);
+    prepare_evaluation(ev, BLACK_SIDE);
+    EXPECT_EQ(evaluate_pawns(p, WHITE_SIDE, 0, entry, ev.root_side), white_as_root + 20);
+    EXPECT_EQ(evaluate_pawns(p, BLACK_SIDE, 0, entry, ev.root_side), black_as_other - 20);
     EXPECT_EQ(white_as_root + 20, black_as_other);
 }
 
 TEST_F(Evaluation, PawnCacheKeepsEntriesPerPhase) {
     Position& p = load("4k3/8/8/3p1p2/8/4P3/3P4/4K3 w - -");
-    const PawnHashEntry* early = probe_pawn_structure(p, 0);
+    const PawnHashEntry* early = probe_pawn_structure(ev, p, 0);
     int early_score = early->score;
-    const PawnHashEntry* late = probe_pawn_structure(p, 3);
+    const PawnHashEntry* late = probe_pawn_structure(ev, p, 3);
     EXPECT_NE(early, late) << "each phase has its own entry";
     EXPECT_NE(early_score, late->score) << "the square values differ by phase";
-    EXPECT_EQ(probe_pawn_structure(p, 0), early);
+    EXPECT_EQ(probe_pawn_structure(ev, p, 0), early);
     EXPECT_EQ(early->score, early_score) << "the early entry survived the late one";
-    clear_pawn_cache();
+    clear_pawn_cache(ev.pawn_cache);
     EXPECT_EQ(early->key_low, 0u);
     EXPECT_EQ(early->key_high, 0u);
 }
 
 TEST_F(Evaluation, PawnCacheSizeAndKeys) {
     uint64_t old_keys[4];
-    memcpy(old_keys, pawn_phase_key, sizeof old_keys);
+    memcpy(old_keys, ev.pawn_cache.phase_key, sizeof old_keys);
     struct Case {
         size_t bytes;
         uint32_t entries;
     } cases[] = {{0, 1}, {29, 1}, {30, 1}, {60, 2}, {89, 2}, {1 << 20, 32768}, {12582912, 262144}};
     for (const Case& c : cases) {
-        allocate_pawn_cache(c.bytes);
-        EXPECT_EQ(pawn_cache.size, c.entries) << c.bytes << " bytes";
+        allocate_pawn_cache(ev.pawn_cache, c.bytes);
+        EXPECT_EQ(ev.pawn_cache.size, c.entries) << c.bytes << " bytes";
         bool zero = true;
-        for (uint32_t i = 0; i < pawn_cache.size; i++)
-            zero = zero && pawn_cache.entries[i].key_low == 0 && pawn_cache.entries[i].score == 0;
+        for (uint32_t i = 0; i < ev.pawn_cache.size; i++)
+            zero = zero && ev.pawn_cache.entries[i].key_low == 0 &&
+                   ev.pawn_cache.entries[i].score == 0;
         EXPECT_TRUE(zero) << c.bytes << " bytes";
     }
     for (int phase = 0; phase < 4; phase++)
-        EXPECT_NE(pawn_phase_key[phase], old_keys[phase]);
-    EXPECT_NE(pawn_phase_key[0], pawn_phase_key[1]);
+        EXPECT_NE(ev.pawn_cache.phase_key[phase], old_keys[phase]);
+    EXPECT_NE(ev.pawn_cache.phase_key[0], ev.pawn_cache.phase_key[1]);
     // A one-entry cache still answers correctly when two structures fight over the entry.
-    allocate_pawn_cache(30);
+    allocate_pawn_cache(ev.pawn_cache, 30);
     Position& p = load("4k3/8/8/3P4/3P4/8/8/4K3 w - -");
     int a = full_score(p);
     full_score(load("4k3/8/8/8/8/8/P1P5/4K3 w - -"));
     EXPECT_EQ(full_score(load("4k3/8/8/3P4/3P4/8/8/4K3 w - -")), a);
-    allocate_pawn_cache(1 << 20);
+    allocate_pawn_cache(ev.pawn_cache, 1 << 20);
 }
 
 TEST_F(Evaluation, RookAndQueenTerms) {

@@ -6,8 +6,8 @@ namespace {
 class PawnCacheRootSide : public EvalTest {
   protected:
     int score_for_root(Position& p, int root_side) {
-        prepare_evaluation(root_side);
-        return evaluate(p, -32767, 32767);
+        prepare_evaluation(ev, root_side);
+        return evaluate(ev, p, -32767, 32767);
     }
 };
 
@@ -25,11 +25,11 @@ TEST_F(PawnCacheRootSide, ScoreDoesNotDependOnTheEarlierRootSide) {
         Position& p = load(fen);
         int fresh[2];
         for (int root = 0; root < 2; root++) {
-            clear_pawn_cache();
+            clear_pawn_cache(ev.pawn_cache);
             fresh[root] = score_for_root(p, root);
         }
         for (int first = 0; first < 2; first++) {
-            clear_pawn_cache();
+            clear_pawn_cache(ev.pawn_cache);
             score_for_root(p, first);
             for (int root = 0; root < 2; root++)
                 EXPECT_EQ(score_for_root(p, root), fresh[root])
@@ -37,7 +37,7 @@ TEST_F(PawnCacheRootSide, ScoreDoesNotDependOnTheEarlierRootSide) {
         }
     }
     Position& start = load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-    clear_pawn_cache();
+    clear_pawn_cache(ev.pawn_cache);
     int white_root = score_for_root(start, WHITE_SIDE);
     EXPECT_EQ(score_for_root(start, BLACK_SIDE) - white_root, 40)
         << "the 20 for the eight pawns moves to the other side with the root";

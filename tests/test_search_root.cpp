@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "driver/options.h"
@@ -154,6 +155,7 @@ TEST_F(RootTest, TestSuiteModeBelongsToItsRecord) {
     static int iteration_ends;
     iteration_ends = 0;
     Engine* suite = create_engine_record();
+    allocate_pawn_cache(suite->eval.pawn_cache, 1 << 20);
     suite->test_suite_mode = 1;
     suite->searcher.poll_countdown = INT_MAX; // each record polls on its own count
     suite->solution_check = [](Engine&, int iteration_end) { iteration_ends += iteration_end; };
@@ -211,13 +213,13 @@ TEST_F(RootTest, RandomRangeChangesScoresByAtMostHalfTheRange) {
     // The noisy search sorts the moves in another order: compare them move by move.
     search.random_range = 0;
     clear_hash();
-    clear_pawn_cache();
+    clear_pawn_cache(engine->eval.pawn_cache);
     clear_move_ordering(*engine);
     think(*engine, limits);
     RootMove exact[MAX_ROOT_MOVES];
     memcpy(exact, engine->root_moves, sizeof exact);
     clear_hash();
-    clear_pawn_cache();
+    clear_pawn_cache(engine->eval.pawn_cache);
     clear_move_ordering(*engine);
     search.random_range = 30;
     think(*engine, limits);
@@ -442,15 +444,22 @@ TEST_F(RootTest, SearchesAlongRandomGamesKeepTheBoardSound) {
 namespace {
 
 // Each searcher writes its own record: a search on a second engine record leaves the first
-// record's counters, iteration and analysis lines as its own search left them.
+// record's counters, iteration, analysis lines, evaluation settings and pawn cache as its own
+// search left them.
 TEST_F(RootTest, ASecondSearcherLeavesTheFirstOnesStateAlone) {
     Engine* other = create_engine_record();
+    allocate_pawn_cache(other->eval.pawn_cache, 1 << 20);
     other->searcher.poll_countdown = INT_MAX;
-    ASSERT_TRUE(read_fen(other->pos, *other->history, KIWIPETE));
+    // Black to move: the other search has the other root side.
+    ASSERT_TRUE(read_fen(other->pos, *other->history,
+                         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -"));
     set_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     limits.depth = 3 * ONE_PLY;
     const SearchResult first = analyse_multipv(*engine, limits, 2);
     const SearcherState before = engine->searcher;
+    const Evaluator eval_before = engine->eval;
+    const PawnHashTable& cache = engine->eval.pawn_cache;
+    const std::vector<PawnHashEntry> cache_before(cache.entries, cache.entries + cache.size);
     int count_before = 0;
     const AnalysisLine first_line = analysis_lines(*engine, count_before)[0];
 
@@ -463,6 +472,12 @@ TEST_F(RootTest, ASecondSearcherLeavesTheFirstOnesStateAlone) {
     EXPECT_EQ(engine->searcher.iteration_depth, before.iteration_depth);
     EXPECT_EQ(engine->searcher.selective_depth, before.selective_depth);
     EXPECT_EQ(engine->searcher.current_root_index, before.current_root_index);
+    EXPECT_EQ(engine->eval.lazy_margin, eval_before.lazy_margin);
+    EXPECT_EQ(engine->eval.root_side, WHITE_SIDE);
+    EXPECT_EQ(other->eval.root_side, BLACK_SIDE);
+    EXPECT_TRUE(other->eval.pawn_cache.written);
+    EXPECT_EQ(memcmp(cache_before.data(), cache.entries, cache.size * sizeof(PawnHashEntry)), 0)
+        << "the other search filled a pawn cache of its own";
     int count = 0;
     const AnalysisLine* lines = analysis_lines(*engine, count);
     EXPECT_EQ(count, count_before);

@@ -30,7 +30,6 @@ inline void init_search_tables_once() {
     init_evaluation_tables();
     init_hash_keys();
     resize_hash(1 << 18);
-    allocate_pawn_cache(1 << 20);
 }
 
 struct SearchTest : testing::Test {
@@ -50,8 +49,8 @@ struct SearchTest : testing::Test {
         limits.time_max = UNLIMITED_TIME;
         limits.depth = DEFAULT_MAX_DEPTH;
         clear_hash();
-        clear_pawn_cache();
         engine = create_engine_record();
+        allocate_pawn_cache(engine->eval.pawn_cache, 1 << 20);
         // No polls: the tests search to a depth and never look at the input.
         engine->searcher.poll_countdown = INT_MAX;
     }

@@ -48,8 +48,9 @@ double table_share() {
     return resident_share(hash_table.entries, size_t(hash_table.entry_count) * HASH_ENTRY_BYTES);
 }
 
-double pawn_cache_share() {
-    return resident_share(pawn_cache.entries, size_t(pawn_cache.size) * sizeof(PawnHashEntry));
+double pawn_cache_share(const Engine& engine) {
+    const PawnHashTable& cache = engine.eval.pawn_cache;
+    return resident_share(cache.entries, size_t(cache.size) * sizeof(PawnHashEntry));
 }
 
 class TableMemory : public ::testing::Test {
@@ -70,10 +71,13 @@ class TableMemory : public ::testing::Test {
     }
     // Fresh tables, as start-up and a new "Hash" leave them: not yet in memory.
     void new_tables() {
+        // The split start-up makes, which a test-suite runner's own pawn cache is sized from.
+        hash_split.table_entries = TABLE_ENTRIES;
+        hash_split.pawn_entries = uint32_t(PAWN_CACHE_BYTES / sizeof(PawnHashEntry));
         resize_hash(TABLE_ENTRIES);
-        allocate_pawn_cache(PAWN_CACHE_BYTES);
+        allocate_pawn_cache(engine->eval.pawn_cache, PAWN_CACHE_BYTES);
         ASSERT_LT(table_share(), 0.5);
-        ASSERT_LT(pawn_cache_share(), 0.5);
+        ASSERT_LT(pawn_cache_share(*engine), 0.5);
     }
     // The line as the main loop hands it to the interpreter; what it prints is dropped.
     void run(int protocol, const char* line) {
@@ -99,7 +103,7 @@ TEST_F(TableMemory, WholeTablesAreInMemoryAfterTheLinesAnInterfaceWaitsFor) {
         new_tables();
         run(c.protocol, c.line);
         EXPECT_EQ(table_share(), 1.0) << c.line;
-        EXPECT_EQ(pawn_cache_share(), 1.0) << c.line;
+        EXPECT_EQ(pawn_cache_share(*engine), 1.0) << c.line;
     }
 }
 
@@ -108,12 +112,12 @@ TEST_F(TableMemory, WholeTablesAreInMemoryAfterTheLinesAnInterfaceWaitsFor) {
 TEST_F(TableMemory, IsreadyKeepsWhatTheTablesHold) {
     new_tables();
     store_hash(*engine, 0, 5 * ONE_PLY, 0, 77, BOUND_EXACT);
-    const PawnHashEntry* pawns = probe_pawn_structure(engine->pos, 1);
+    const PawnHashEntry* pawns = probe_pawn_structure(engine->eval, engine->pos, 1);
     const PawnHashEntry stored = *pawns;
     ASSERT_NE(stored.key_low | stored.key_high, 0u);
     run(PROTOCOL_UCI, "isready");
     EXPECT_EQ(table_share(), 1.0);
-    EXPECT_EQ(pawn_cache_share(), 1.0);
+    EXPECT_EQ(pawn_cache_share(*engine), 1.0);
     int alpha = -32767;
     EXPECT_EQ(probe_hash(*engine, 5 * ONE_PLY, 0, alpha, 32767), HASH_CUTOFF);
     EXPECT_EQ(alpha, 77);
@@ -138,10 +142,12 @@ TEST_F(TableMemory, ATestSuiteSearchesItsFirstPositionOnTablesInMemory) {
     setenv("TMPDIR", dir.c_str(), 1);
     const SearchHost saved_host = search_host;
     tables_at_first_poll = -1;
-    search_host.poll_input = [](Engine&) {
+    // The runner searches on a record of its own, with its own pawn cache.
+    search_host.poll_input = [](Engine& searching) {
         if (tables_at_first_poll < 0)
-            tables_at_first_poll =
-                table_share() < pawn_cache_share() ? table_share() : pawn_cache_share();
+            tables_at_first_poll = table_share() < pawn_cache_share(searching)
+                                       ? table_share()
+                                       : pawn_cache_share(searching);
         search.stop_search = 1;
         return 0;
     };

@@ -259,8 +259,8 @@ TEST(SetLevel, RowsTakeEffectAtOnce) {
     reset_options();
     reset_search_state();
     resize_hash(16);
-    allocate_pawn_cache(30 * 4);
     Engine* engine = create_engine_record();
+    allocate_pawn_cache(engine->eval.pawn_cache, 30 * 4);
     setup_start_position(engine->pos);
     struct Case {
         int level, knight, bishop, rook, queen, king_safety, max_depth, random_range;
@@ -275,7 +275,7 @@ TEST(SetLevel, RowsTakeEffectAtOnce) {
     for (const Case& c : cases) {
         // Something in both caches that the level change must wipe.
         store_hash(*engine, 0x123, 12, 0, 0, BOUND_EXACT);
-        const PawnHashEntry* cached = probe_pawn_structure(engine->pos, 0);
+        const PawnHashEntry* cached = probe_pawn_structure(engine->eval, engine->pos, 0);
         ASSERT_NE(cached->key_low | cached->key_high, 0u);
         testing::internal::CaptureStdout();
         set_level(*engine, c.level);

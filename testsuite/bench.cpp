@@ -39,7 +39,7 @@ int run_bench(Engine& engine, int depth, int lines) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
         clear_hash();
-        clear_pawn_cache();
+        clear_pawn_cache(engine.eval.pawn_cache);
         clear_move_ordering(engine);
         engine.root_score = 0;
         if (!read_fen(engine.pos, *engine.history, BENCH_POSITIONS[i])) {

@@ -351,6 +351,9 @@ int run_test_suite(const char* file, int seconds, int extra_plies, StartGame sta
                                                                : uint32_t(seconds) * 100;
 
     Engine* engine = create_engine_record();
+    // The runner's record searches with a pawn cache of its own, of the size the table split gives.
+    allocate_pawn_cache(engine->eval.pawn_cache,
+                        size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
     start_game(*engine);
     Position& pos = engine->pos;
     run.required_streak = extra_plies;
@@ -407,7 +410,7 @@ int run_test_suite(const char* file, int seconds, int extra_plies, StartGame sta
 
         clear_hash();
         // The first position's search would pay for bringing the tables into memory.
-        touch_search_tables();
+        touch_search_tables(*engine);
         pos.key_stack[pos.key] = compute_key(pos);
         clear_move_ordering(*engine);
         print_diagram_and_log(*engine);

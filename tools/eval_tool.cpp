@@ -16,10 +16,13 @@
 // The tool's pawn cache: small, the positions are few.
 constexpr size_t TOOL_PAWN_CACHE_BYTES = 1 << 20;
 
+// The tool evaluates as one searcher does, with an evaluation record of its own.
+static Evaluator evaluator;
+
 static void set_up_evaluation() {
     init_evaluation_tables();
     init_hash_keys();
-    allocate_pawn_cache(TOOL_PAWN_CACHE_BYTES);
+    allocate_pawn_cache(evaluator.pawn_cache, TOOL_PAWN_CACHE_BYTES);
 }
 
 // qtool eval [FEN]: the start position without a FEN. The FEN may come as one or several words.
@@ -41,8 +44,8 @@ int eval_command(int argc, char** argv) {
             return 1;
         }
     }
-    prepare_evaluation(pos->side_to_move);
-    int score = evaluate(*pos, -32767, 32767);
+    prepare_evaluation(evaluator, pos->side_to_move);
+    int score = evaluate(evaluator, *pos, -32767, 32767);
     int white = pos->side_to_move == WHITE_SIDE ? score : -score;
     printf("fen %s\n", fen_text(*pos));
     printf("eval %d white %d phase %d\n", score, white, game_phase(*pos));
@@ -101,8 +104,8 @@ int eval_bench_command(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     for (long r = 0; r < repeats; r++) {
         for (Position* pos : positions) {
-            prepare_evaluation(pos->side_to_move);
-            checksum += evaluate(*pos, -32767, 32767);
+            prepare_evaluation(evaluator, pos->side_to_move);
+            checksum += evaluate(evaluator, *pos, -32767, 32767);
             evals++;
         }
     }

@@ -95,12 +95,13 @@ void setup_once() {
     split_hash_memory(options.hash_size);
     init_hash_keys();
     resize_hash(hash_split.table_entries);
-    allocate_pawn_cache(size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
     start_split = hash_split;
     // The search looks at the input through the driver's poll, as the program's own does, once
     // it has run as far as the next line takes to arrive.
     search_host.poll_input = poll_after_line_arrival;
     engine = create_engine_record();
+    allocate_pawn_cache(engine->eval.pawn_cache,
+                        size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
     memcpy(start_level.material, material_value, sizeof material_value);
     start_level.eval = eval_settings;
     start_level.level = playing_level;
@@ -118,13 +119,14 @@ void reset_engine() {
         hash_split.pawn_entries != start_split.pawn_entries) {
         split_hash_memory(options.hash_size);
         resize_hash(hash_split.table_entries);
-        allocate_pawn_cache(size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
+        allocate_pawn_cache(engine->eval.pawn_cache,
+                            size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
     }
     memcpy(material_value, start_level.material, sizeof material_value);
     eval_settings = start_level.eval;
     playing_level = start_level.level;
     clear_search_memory(*engine);
-    clear_pawn_cache();
+    clear_pawn_cache(engine->eval.pawn_cache);
     new_game(*engine);
     // Start-up's clock until the interface sets one.
     game_clock = {};
@@ -229,8 +231,8 @@ bool in_list(const Move* list, int n, Move m) {
 const char* check_moves_of(Position& pos) {
     Position& before = scratch_position(2);
     memcpy(&before, &pos, sizeof(Position));
-    prepare_evaluation(pos.side_to_move);
-    evaluate(pos, -MATE_SCORE, MATE_SCORE);
+    prepare_evaluation(engine->eval, pos.side_to_move);
+    evaluate(engine->eval, pos, -MATE_SCORE, MATE_SCORE);
     Move list[MAX_MOVES];
     const int n = legal_moves(pos, list);
     for (int i = 0; i < n; i++) {
@@ -239,7 +241,7 @@ const char* check_moves_of(Position& pos) {
             return fail("the position after %s is inconsistent", move_text(list[i], true));
         if (in_check(pos, pos.side_to_move ^ 1))
             return fail("the legal move %s leaves its king attacked", move_text(list[i], true));
-        evaluate(pos, -MATE_SCORE, MATE_SCORE);
+        evaluate(engine->eval, pos, -MATE_SCORE, MATE_SCORE);
         unmake_move(pos, list[i]);
         if (!same_position(pos, before))
             return fail("taking back %s does not restore the position", move_text(list[i], true));
