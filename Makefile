@@ -4,8 +4,10 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
 CTEST ?= ctest
+# The tests make tsan runs: the threaded search and what it shares.
+TSAN_TESTS ?= Thread
 
-.PHONY: run release pgo portable test test-release test-sanitize test-slow fuzz fuzz-run clean \
+.PHONY: run release pgo portable test test-release test-sanitize test-tsan tsan test-slow fuzz fuzz-run clean \
 	deps-engine deps-test deps-fuzz
 
 # The packages a target needs, installed when missing (tools/install-deps.sh names them first and
@@ -73,6 +75,15 @@ test-sanitize: deps-test
 	$(call build_and_test_notes,build-sanitize)
 	cd build-sanitize && $(CTEST) --output-on-failure -j $(JOBS) -E Slow
 
+# The tests under ThreadSanitizer in build-tsan/ (the checked build's validation on): the threaded
+# search's tests are the ones it judges. Not part of make test: its build doubles the time make
+# test takes, and a tsan run of the whole suite is several times slower than the release build.
+test-tsan tsan: deps-test
+	$(CMAKE) -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_CHECKED=ON -DQUILLON_TSAN=ON
+	$(CMAKE) --build build-tsan -j $(JOBS)
+	$(call build_and_test_notes,build-tsan)
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(CTEST) --output-on-failure -j $(JOBS) -R "$(TSAN_TESTS)"
+
 # The deep perft counts and other long checks.
 test-slow: release
 	cd build && $(CTEST) --output-on-failure -j $(JOBS) -R Slow
@@ -94,4 +105,4 @@ fuzz-run: fuzz
 	python3 tools/fuzz_run.py --seconds $(SECONDS) --jobs $(FUZZ_JOBS) $(TARGETS)
 
 clean:
-	rm -rf build build-sanitize build-pgo build-portable build-fuzz
+	rm -rf build build-sanitize build-tsan build-pgo build-portable build-fuzz
