@@ -225,7 +225,8 @@ bool position_is_ok(const Position& pos) {
     }
 
     // Everything derived from the board, rebuilt in a fresh copy and compared field by field.
-    static Position fresh;
+    // One per thread: every searcher validates its own positions.
+    thread_local Position fresh;
     std::memcpy(fresh.board, pos.board, sizeof fresh.board);
     fresh.king_square[0] = pos.king_square[0];
     fresh.king_square[1] = pos.king_square[1];

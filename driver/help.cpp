@@ -21,6 +21,7 @@ const HelpLine console_help[] = {
     {"level", "level MOVES MIN INC", "time control: level 40 5 0 is 40 moves in 5 minutes"},
     {"time", "time N", "the engine's clock, in centiseconds"},
     {"otim", "otim N", "the opponent's clock, in centiseconds"},
+    {"cores", "cores N", "search on N threads"},
     {"hard", "hard", "think on the opponent's time"},
     {"easy", "easy", "do not think on the opponent's time"},
     {"post", "post", "show the thinking lines"},

@@ -25,6 +25,7 @@
 #include "search/search.h"
 #include "search/tablebase.h"
 #include "search/tbprobe.h"
+#include "search/threads.h"
 #include "testsuite/testsuite.h"
 
 // A build for the processor that built it uses its bit-count and bit-scan instructions: on one
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
 
     install_termination_handler();
     main_loop(*engine);
+    end_searchers();
     close_log();
     free_engine_record(engine);
     end_if_terminated();

@@ -29,6 +29,7 @@ static const Command commands[] = {
     {"hint", 1, ANY_WORDS, hint_command},
     {"ping", 1, ANY_WORDS, ping_command},
     {"memory", 2, 2, memory_command},
+    {"cores", 2, 2, cores_command},
     {"option", 2, ANY_WORDS, option_command},
     {"fritz", 1, ANY_WORDS, fritz_command},
     {"level", 1, ANY_WORDS, level_command},

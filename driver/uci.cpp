@@ -22,6 +22,7 @@
 #include "search/ordering.h"
 #include "search/tablebase.h"
 #include "search/tbprobe.h"
+#include "search/threads.h"
 #include "search/timing.h"
 
 // "go infinite" thinks with this much time on the clock (centiseconds).
@@ -56,6 +57,7 @@ void uci_command(Engine&, const CommandWords&, const char*) {
     printf("id name Quillon %s\n", QUILLON_VERSION);
     printf("id author Kestrand\n");
     printf("option name Hash type spin min 1 max 2047 default 32\n");
+    printf("option name Threads type spin min 1 max %d default 1\n", hardware_searchers());
     printf("option name MultiPV type spin min 1 max 20 default 1\n");
     // The folder of the configuration, or the protocol's word for an empty text.
     printf("option name NalimovPath type string default %s\n",
@@ -97,6 +99,10 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
         options.multipv = multipv_in_range(int_in_range(word_at(words, 4), INT_MIN, INT_MAX));
     } else if (!strcasecmp(name, "Hash")) {
         set_hash_megabytes(engine, int_in_range(word_at(words, 4), INT_MIN, INT_MAX));
+    } else if (!strcasecmp(name, "Threads")) {
+        // A spin option: values outside its range are taken as its nearest end. A search never
+        // runs here: a line during one ends it first.
+        set_searcher_count(int_in_range(word_at(words, 4), 1, hardware_searchers()));
     } else if (!strcasecmp(name, "Clear")) {
         if (!strcasecmp(second, "Hash"))
             clear_hash();

@@ -29,6 +29,7 @@
 #include "search/root.h"
 #include "search/tablebase.h"
 #include "search/tbprobe.h"
+#include "search/threads.h"
 #include "search/timing.h"
 
 // "analyze" thinks with this much time on the clock (centiseconds).
@@ -198,6 +199,7 @@ void protover_command(Engine&, const CommandWords& words, const char*) {
     printf("feature option=\"%s -spin %d 1 %d\"\n", MULTIPV_OPTION, options.multipv, MAX_MULTIPV);
     printf("feature option=\"%s -path %s\"\n", TABLES_OPTION, options.tb_path);
     printf("feature option=\"%s -button\"\n", CLEAR_HASH_OPTION);
+    printf("feature smp=1\n");
     printf("feature done=1\n");
     printf("feature ping=1\n");
     fflush(stdout);
@@ -209,6 +211,12 @@ void memory_command(Engine& engine, const CommandWords& words, const char*) {
     const int megabytes = int_in_range(word_at(words, 1), 0, MAX_HASH_MEGABYTES);
     if (long(megabytes) * 1048576 != options.hash_size)
         set_hash_megabytes(engine, megabytes);
+}
+
+// "cores N": the searchers the next searches run on, 1 to what the machine runs well (a count
+// outside that is taken as its nearest end). A search never runs here: a line during one ends it.
+void cores_command(Engine&, const CommandWords& words, const char*) {
+    set_searcher_count(int_in_range(word_at(words, 1), 1, hardware_searchers()));
 }
 
 // An option line the engine cannot carry out, in the console's words and, for the interface, in

@@ -16,6 +16,7 @@ bool typed_move_command(Engine& engine, const CommandWords& words, const char* l
 void clear_search_memory(Engine& engine);
 
 // The commands; each gets the words of its line and the whole line.
+void cores_command(Engine& engine, const CommandWords& words, const char* line);
 void undo_command(Engine& engine, const CommandWords& words, const char* line);
 // Two moves back, as two "undo".
 void remove_command(Engine& engine, const CommandWords& words, const char* line);

@@ -9,6 +9,7 @@
 #include "search/ordering.h"
 #include "search/quiesce.h"
 #include "search/tablebase.h"
+#include "search/threads.h"
 #include "search/timing.h"
 
 static int search_child(Engine& engine, int depth, int ply, int alpha, int beta);
@@ -80,6 +81,11 @@ static void reload_hash_move(Engine& engine, int ply, int threat) {
 }
 
 void poll_clock_and_input(Engine& engine) {
+    if (engine.searcher.helper) {
+        engine.searcher.poll_countdown = POLL_INTERVAL;
+        publish_helper_nodes(engine);
+        return;
+    }
     search.interrupt_requested = 0;
     engine.searcher.poll_countdown = POLL_INTERVAL;
     check_time(engine);

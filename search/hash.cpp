@@ -5,6 +5,7 @@
 #include "core/output.h"
 #include "core/settings.h"
 #include "eval/pawns.h"
+#include "search/threads.h"
 
 TranspositionTable hash_table{};
 HashSplit hash_split{};
@@ -60,17 +61,48 @@ static HashEntry* bucket_of(uint64_t key) {
     return hash_table.entries + 2 * (uint32_t(key) & hash_table.bucket_mask);
 }
 
+// The entry's two words as they stand, each read whole while other searchers may write them.
+using EntryWord = uint64_t __attribute__((may_alias));
+static HashEntry load_entry(const HashEntry* slot) {
+    const EntryWord* words = reinterpret_cast<const EntryWord*>(slot);
+    const uint64_t key_word = __atomic_load_n(&words[0], __ATOMIC_RELAXED);
+    const uint64_t data_word = __atomic_load_n(&words[1], __ATOMIC_RELAXED);
+    HashEntry e;
+    e.key_low = uint32_t(key_word);
+    e.key_high = uint32_t(key_word >> 32);
+    std::memcpy(&e.move, &data_word, sizeof data_word);
+    return e;
+}
+
+// Writes the entry word by word, as load_entry reads it; its key word is already mixed.
+static void write_entry(HashEntry* slot, const HashEntry& e) {
+    EntryWord* words = reinterpret_cast<EntryWord*>(slot);
+    __atomic_store_n(&words[0], entry_key_word(e), __ATOMIC_RELAXED);
+    __atomic_store_n(&words[1], entry_data_word(e), __ATOMIC_RELAXED);
+}
+
+// The statistics every searcher counts into: a count may be lost when two add at once, never
+// torn, and the additions stay as cheap as a plain one.
+template <class Count> static void count_up(Count& n, int by = 1) {
+    __atomic_store_n(&n, Count(__atomic_load_n(&n, __ATOMIC_RELAXED) + by), __ATOMIC_RELAXED);
+}
+template <class Count> static Count count_of(const Count& n) {
+    return __atomic_load_n(&n, __ATOMIC_RELAXED);
+}
+
 int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta) {
     const uint64_t key = current_key(engine.pos);
     Move& hash_move = engine.stack.hash_move[ply];
     int32_t& mate_threat = engine.stack.mate_threat[ply + 1];
-    hash_table.probe_count++;
-    HashEntry* bucket = bucket_of(key);
-    const HashEntry* e = nullptr;
-    if (entry_matches(bucket[0], key))
-        e = &bucket[0];
-    else if (entry_matches(bucket[1], key))
-        e = &bucket[1];
+    count_up(hash_table.probe_count);
+    const HashEntry* bucket = bucket_of(key);
+    HashEntry found = load_entry(&bucket[0]);
+    const HashEntry* e = &found;
+    if (!entry_matches(found, key)) {
+        found = load_entry(&bucket[1]);
+        if (!entry_matches(found, key))
+            e = nullptr;
+    }
     if (!e) {
         hash_move = 0;
         mate_threat = 0;
@@ -91,7 +123,7 @@ int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta) {
     if (draft < depth && !settles_with_mate(score, bound, alpha, beta))
         return verdict;
 
-    hash_table.hit_count++;
+    count_up(hash_table.hit_count);
     switch (bound) {
     case BOUND_EXACT:
         alpha = score;
@@ -121,36 +153,44 @@ void store_hash(Engine& engine, Move move, int depth, int ply, int score, int bo
     else if (depth > MAX_DRAFT)
         depth = MAX_DRAFT;
 
-    HashEntry* first = bucket_of(key);
-    HashEntry* second = first + 1;
+    HashEntry* bucket = bucket_of(key);
+    const HashEntry first = load_entry(&bucket[0]);
     const int age = search.tt_age;
     HashEntry* slot;
-    if (entry_matches(*first, key)) {
-        slot = first;
-    } else if (entry_draft(*first) > depth && entry_age(*first) == age) {
-        slot = second;
+    HashEntry old;
+    if (entry_matches(first, key)) {
+        slot = &bucket[0];
+        old = first;
+    } else if (entry_draft(first) > depth && entry_age(first) == age) {
+        slot = &bucket[1];
+        old = load_entry(slot);
     } else {
         // The old first entry moves to the always-replace slot, displacing what was there.
-        if (entry_used(*first)) {
-            hash_table.used_count[entry_age(*first)]++;
-            if (entry_used(*second))
-                hash_table.used_count[entry_age(*second)]--;
+        if (entry_used(first)) {
+            const HashEntry second = load_entry(&bucket[1]);
+            count_up(hash_table.used_count[entry_age(first)]);
+            if (entry_used(second))
+                count_up(hash_table.used_count[entry_age(second)], -1);
         }
-        *second = *first;
-        slot = first;
+        write_entry(&bucket[1], first);
+        slot = &bucket[0];
+        old = first;
     }
 
-    if (entry_used(*slot))
-        hash_table.used_count[entry_age(*slot)]--;
-    if (move == 0 && entry_matches(*slot, key))
-        move = slot->move;
-    slot->key_low = uint32_t(key);
-    slot->key_high = uint32_t(key >> 32);
-    slot->move = move;
-    slot->score = int16_t(score);
-    slot->flags = uint16_t((mate_threat & 1) | bound * 2 | depth * 8 | age * 8192);
-    hash_table.used_count[age]++;
-    hash_table.written = true;
+    if (entry_used(old))
+        count_up(hash_table.used_count[entry_age(old)], -1);
+    if (move == 0 && entry_matches(old, key))
+        move = old.move;
+    HashEntry e;
+    e.move = move;
+    e.score = int16_t(score);
+    e.flags = uint16_t((mate_threat & 1) | bound * 2 | depth * 8 | age * 8192);
+    const uint64_t key_word = key ^ entry_data_word(e);
+    e.key_low = uint32_t(key_word);
+    e.key_high = uint32_t(key_word >> 32);
+    write_entry(slot, e);
+    count_up(hash_table.used_count[age]);
+    __atomic_store_n(&hash_table.written, true, __ATOMIC_RELAXED);
 }
 
 HashSplit split_hash_memory(int64_t total_bytes) {
@@ -224,10 +264,23 @@ void advance_hash_age() {
         search.tt_age = 1;
 }
 
+// Entries of the current age per thousand among the first ones: the used counts are exact for
+// one searcher only, since several lose each other's additions.
+static int sampled_per_mille() {
+    const uint32_t sample = hash_table.entry_count < 2000 ? hash_table.entry_count : 2000;
+    uint32_t current = 0;
+    for (uint32_t i = 0; i < sample; i++)
+        current += entry_age(load_entry(&hash_table.entries[i])) == search.tt_age;
+    return int(uint64_t(current) * 1000 / sample);
+}
+
 int hash_full_per_mille() {
     if (hash_table.entry_count == 0)
         return 0;
-    return int(int64_t(hash_table.used_count[search.tt_age]) * 1000 / hash_table.entry_count);
+    if (searcher_count() > 1)
+        return sampled_per_mille();
+    return int(int64_t(count_of(hash_table.used_count[search.tt_age])) * 1000 /
+               hash_table.entry_count);
 }
 
 void print_hash_statistics() {
@@ -235,9 +288,9 @@ void print_hash_statistics() {
     if (options.print_hash_usage && buckets > 0) {
         uint32_t used1 = 0, used2 = 0;
         for (uint32_t b = 0; b < buckets; b++) {
-            if (entry_age(hash_table.entries[2 * b]) == search.tt_age)
+            if (entry_age(load_entry(&hash_table.entries[2 * b])) == search.tt_age)
                 used1++;
-            if (entry_age(hash_table.entries[2 * b + 1]) == search.tt_age)
+            if (entry_age(load_entry(&hash_table.entries[2 * b + 1])) == search.tt_age)
                 used2++;
         }
         print_and_log("Hash usage: used1 %2.2f%%, used2 %2.2f%%\n", used1 * 100.0 / buckets,

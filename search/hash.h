@@ -2,7 +2,9 @@
 // memory between it and the evaluation's pawn cache.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "board/move.h"
 #include "search/search.h"
@@ -26,6 +28,11 @@ constexpr int HASH_AGES = 8;
 
 // flags: bit 0 mate threat, bits 1-2 bound, bits 3-12 draft, bits 13-15 age.
 // score: side to move's view; exact mate scores are relative to this position.
+// Every searcher reads and writes the table without a lock. An entry is two 64-bit words, each
+// read and written whole: the key word (key_low, key_high) holds the position's key XOR the data
+// word (move, flags, score), so that an entry whose two words come from two different stores
+// matches no position. The move of a matching entry is still only a hint: it is searched only
+// when the position's own move generator produces it.
 struct HashEntry {
     uint32_t key_low;
     uint32_t key_high;
@@ -34,6 +41,7 @@ struct HashEntry {
     int16_t score;
 };
 static_assert(sizeof(HashEntry) == HASH_ENTRY_BYTES, "a bucket of two entries is 32 bytes");
+static_assert(offsetof(HashEntry, move) == 8, "the data word is the entry's second half");
 
 inline int entry_mate_threat(const HashEntry& e) {
     return e.flags & 1;
@@ -50,8 +58,16 @@ inline int entry_age(const HashEntry& e) {
 inline bool entry_used(const HashEntry& e) {
     return e.key_low != 0 || e.key_high != 0;
 }
+inline uint64_t entry_key_word(const HashEntry& e) {
+    return uint64_t(e.key_high) << 32 | e.key_low;
+}
+inline uint64_t entry_data_word(const HashEntry& e) {
+    uint64_t word;
+    std::memcpy(&word, &e.move, sizeof word);
+    return word;
+}
 inline bool entry_matches(const HashEntry& e, uint64_t key) {
-    return e.key_low == uint32_t(key) && e.key_high == uint32_t(key >> 32);
+    return (entry_key_word(e) ^ entry_data_word(e)) == key;
 }
 
 // entries[2b] is the depth-preferred slot of bucket b, entries[2b + 1] the always-replace slot.

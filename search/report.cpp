@@ -5,13 +5,14 @@
 #include "core/output.h"
 #include "core/settings.h"
 #include "search/hash.h"
+#include "search/threads.h"
 #include "search/timing.h"
 
 SearchProgress search_progress(const Engine& engine, int depth) {
     SearchProgress p;
     p.depth = depth / ONE_PLY;
     p.selective_depth = engine.searcher.selective_depth;
-    p.nodes = engine.searcher.node_count;
+    p.nodes = searched_nodes(engine);
     p.nps = nodes_per_second(engine);
     p.start_time = search.search_start;
     p.elapsed = elapsed();
@@ -35,11 +36,15 @@ void report_search_start(Engine& engine, bool multipv) {
 }
 
 void report_current_move(Engine& engine, int depth, Move move) {
+    if (engine.searcher.helper)
+        return; // only the first searcher reports
     if (search_host.on_current_move)
         search_host.on_current_move(engine, search_progress(engine, depth), move);
 }
 
 void report_new_best(Engine& engine, int depth, int score) {
+    if (engine.searcher.helper)
+        return; // only the first searcher reports
     if (!options.output_enabled)
         return;
     extend_pv(engine);
@@ -49,22 +54,30 @@ void report_new_best(Engine& engine, int depth, int score) {
 }
 
 void report_iteration_end(Engine& engine, int depth, int score) {
+    if (engine.searcher.helper)
+        return; // only the first searcher reports
     if (search_host.on_iteration_end)
         search_host.on_iteration_end(engine,
                                      line_report(engine, depth, score, engine.stack.pv_length[0]));
 }
 
 void report_research(Engine& engine, int depth, Move move) {
+    if (engine.searcher.helper)
+        return; // only the first searcher reports
     if (search_host.on_research)
         search_host.on_research(engine, search_progress(engine, depth), move);
 }
 
 void report_fail_high(Engine& engine, int depth, int score) {
+    if (engine.searcher.helper)
+        return; // only the first searcher reports
     if (search_host.on_fail_high)
         search_host.on_fail_high(engine, line_report(engine, depth, score, 1));
 }
 
 void report_fail_low(Engine& engine, int depth, int bound) {
+    if (engine.searcher.helper)
+        return; // only the first searcher reports
     if (search_host.on_fail_low)
         search_host.on_fail_low(engine, line_report(engine, depth, bound, 1));
 }
@@ -89,7 +102,7 @@ void report_summary(const Engine& engine) {
     summary.start_time = search.search_start;
     summary.elapsed = elapsed();
     summary.cpu_time = cpu_time() - search.cpu_start;
-    summary.nodes = engine.searcher.node_count;
+    summary.nodes = searched_nodes(engine);
     summary.nps = nodes_per_second(engine);
     summary.tb_probes = engine.searcher.tb_probes;
     summary.tb_hits = engine.searcher.tb_hits;

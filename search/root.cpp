@@ -14,6 +14,7 @@
 #include "search/quiesce.h"
 #include "search/report.h"
 #include "search/tablebase.h"
+#include "search/threads.h"
 #include "search/timing.h"
 
 static void check_solution(Engine& engine, int iteration_end) {
@@ -79,6 +80,7 @@ void prepare_search(Engine& engine, const SearchLimits& limits) {
     SearchStack& st = engine.stack;
     search.limits = limits;
     engine.searcher.node_count = 0;
+    reset_helper_nodes();
     // The node limit is looked at where the search polls; the first poll comes soon enough.
     if (limits.nodes != 0)
         engine.searcher.poll_countdown = poll_gap_before(limits.nodes);
@@ -169,8 +171,8 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
     for (int i = 0; i < engine.root_move_count; i++) {
         engine.searcher.current_root_index = i;
         RootMove& record = engine.root_moves[i];
-        if (!engine.searcher.extend_time && i > 0 && !engine.test_suite_mode &&
-            elapsed() > search.limits.time_allotted / 2 &&
+        if (!engine.searcher.helper && !engine.searcher.extend_time && i > 0 &&
+            !engine.test_suite_mode && elapsed() > search.limits.time_allotted / 2 &&
             alpha + 5 >= search.limits.previous_score && !search.limits.move_time &&
             !search.limits.ponder && !search.limits.infinite) {
             search.stop_search = 1;
@@ -302,6 +304,9 @@ int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
         if (!search.stop_search)
             report_iteration_end(engine, depth, alpha);
     }
+    // Only the first searcher ends the search.
+    if (engine.searcher.helper)
+        return alpha;
     if (depth >= 3 * ONE_PLY && engine.root_move_count == 1 && !search.limits.ponder &&
         !search.limits.infinite)
         search.stop_search = 1;
@@ -322,7 +327,7 @@ SearchResult search_result(const Engine& engine) {
     result.best_move = engine.best_move;
     result.ponder_move = engine.searcher.ponder_move;
     result.score = engine.root_score;
-    result.nodes = engine.searcher.node_count;
+    result.nodes = searched_nodes(engine);
     result.start_time = search.search_start;
     result.tablebase_win = engine.searcher.tablebase_win != 0;
     return result;
@@ -334,6 +339,10 @@ SearchResult think(Engine& engine, const SearchLimits& limits) {
         return analyse_multipv(engine, limits, options.multipv);
     prepare_search(engine, limits);
     report_search_start(engine, false);
+    // The helpers search beside the first searcher, which alone reports and answers; the level
+    // noise draws from the one random generator and is searched on one searcher.
+    if (!search.random_range)
+        start_helpers(engine);
 
     Move easy_move = 0;
     int v = 0;
@@ -426,6 +435,12 @@ SearchResult think(Engine& engine, const SearchLimits& limits) {
         st.pv_length[0] = 1;
     }
     engine.best_move = st.pv_length[0] > 0 ? st.pv_table[0][0] : 0;
+    // With helpers the first searcher's own line often ends at a helper's entry after one move;
+    // the line it reported was extended from the table, and its reply is the one to ponder on.
+    if (searcher_count() > 1 && !engine.searcher.ponder_move && !engine.searcher.tablebase_win &&
+        st.pv_length[0] > 1)
+        engine.searcher.ponder_move = st.pv_table[0][1];
+    stop_helpers();
     report_summary(engine);
     return search_result(engine);
 }

@@ -7,7 +7,14 @@ SearchState search;
 SearchHost search_host = {};
 
 void reset_search_state() {
-    memset(&search, 0, sizeof search);
+    search.limits = SearchLimits{};
+    search.search_start = 0;
+    search.cpu_start = 0;
+    search.last_info_time = 0;
+    search.stop_search = 0;
+    search.interrupt_requested = 0;
+    search.random_range = 0;
+    search.node_ceiling = 0;
     search.tt_age = 1;
 }
 

@@ -1,6 +1,7 @@
 // The engine record, the search's per-ply arrays and the process-wide search state.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 
@@ -135,6 +136,12 @@ struct SearcherState {
     // tablebase statistics of this search
     uint32_t tb_probes;
     uint32_t tb_hits;
+    // 0 for the first searcher, which owns the clock, the input, the output and the answer; a
+    // helper's number from 1 otherwise. Helpers report nothing and stop only on the stop flag.
+    int helper;
+    // A helper's node count as it last published it, read by the first searcher while it runs
+    // (atomic loads and stores only).
+    uint64_t published_nodes;
 };
 
 // One engine record per game being played: the board, the game, and the search's per-ply data;
@@ -209,17 +216,19 @@ struct SearchState {
     uint32_t search_start;
     uint32_t cpu_start;
     int64_t last_info_time; // calendar seconds
-    // stop and polling
-    int stop_search;
+    // stop and polling; every searcher reads the flag while the first writes it
+    std::atomic<int> stop_search;
     // Set by the interrupt handler and cleared by the search when it polls: the handler never
     // touches the countdown, whose decrement would otherwise overwrite it and lose the interrupt.
-    volatile sig_atomic_t interrupt_requested;
+    std::atomic<int> interrupt_requested;
     int random_range; // the root's level noise, set by set_level
     // Every search, pondering and analysis included, stops at its first poll at or past this many
     // nodes; 0 none. Set only by test drivers that must keep any command sequence short.
     uint64_t node_ceiling;
     int tt_age;
 };
+
+static_assert(std::atomic<int>::is_always_lock_free, "the interrupt handler writes the flag");
 
 // Written by the search only; the driver's controls below are its only way in.
 extern SearchState search;

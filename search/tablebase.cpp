@@ -29,6 +29,9 @@ static void fill_square_list(const Position& pos, int colour, int list[TB_SLOTS]
 }
 
 bool probe_tablebase(const Position& pos, int& score, SearcherState& searcher) {
+    // The prober's caches are not shared between threads: only the first searcher probes.
+    if (searcher.helper)
+        return false;
     searcher.tb_probes++;
     // The tables know nothing of castling.
     if (current_castling(pos))

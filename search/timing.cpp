@@ -7,6 +7,7 @@
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
+#include "search/threads.h"
 
 // clang-format off
 const LevelRow level_table[LEVEL_COUNT] = {
@@ -35,7 +36,7 @@ int nodes_per_second(const Engine& engine) {
     const uint32_t e = elapsed();
     if (e == 0)
         return 0;
-    return int(uint64_t(engine.searcher.node_count) * 100 / e);
+    return int(searched_nodes(engine) * 100 / e);
 }
 
 void allot_time(const Engine& engine, SearchLimits& limits) {
@@ -98,7 +99,7 @@ void check_time(Engine& engine) {
     if (search_host.on_status) {
         const int64_t now = calendar_seconds();
         if (now > search.last_info_time &&
-            search_host.on_status(engine.searcher.node_count, nodes_per_second(engine)))
+            search_host.on_status(searched_nodes(engine), nodes_per_second(engine)))
             search.last_info_time = now + 2;
     }
     const SearchLimits& limits = search.limits;

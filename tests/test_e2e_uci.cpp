@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/report.h"
@@ -53,12 +54,17 @@ void expect_legal_best_move(const std::string& position_line, const std::string&
     }
 }
 
-// Ponder is announced so that interfaces send "go ponder" at all.
+// Ponder is announced so that interfaces send "go ponder" at all; Threads goes up to the
+// machine's hardware threads.
 TEST_F(UciTest, IdentificationBlockListsTheOptionsInOrder) {
     ProgramResult r = run_quillon({}, dir, "uci\n");
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::string block = "id name Quillon 2.1.0\n"
                               "id author Kestrand\n"
                               "option name Hash type spin min 1 max 2047 default 32\n"
+                              "option name Threads type spin min 1 max " +
+                              std::to_string(cores) +
+                              " default 1\n"
                               "option name MultiPV type spin min 1 max 20 default 1\n"
                               "option name NalimovPath type string default <empty>\n"
                               "option name NalimovCache type spin min 1 max 128 default 1\n"

@@ -57,6 +57,7 @@ TEST_F(WinboardTest, ProtoverAnswersTheFeatureLinesInOrder) {
                                  "feature option=\"MultiPV -spin 1 1 20\"\n"
                                  "feature option=\"NalimovPath -path \"\n"
                                  "feature option=\"Clear Hash -button\"\n"
+                                 "feature smp=1\n"
                                  "feature done=1\n"
                                  "feature ping=1\n";
     size_t at = r.out.find("feature setboard=1");

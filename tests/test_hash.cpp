@@ -190,6 +190,33 @@ TEST_F(HashTest, MissClearsMoveAndThreat) {
     EXPECT_EQ(hash_table.hit_count, 1u);
 }
 
+// Another searcher may write an entry between the reads of its two halves: an entry whose key
+// half comes from one store and whose move and score half from another matches no position, so
+// that the move and score of one position never pass for another's.
+TEST_F(HashTest, AnEntryTornBetweenTwoStoresMatchesNoPosition) {
+    store(KEY_A, MOVE_1, 60, 0, 10, BOUND_EXACT, 0);
+    const HashEntry first = hash_table.entries[2 * 3];
+    store(KEY_A, MOVE_2, 12, 0, -300, BOUND_UPPER, 1);
+    const HashEntry second = hash_table.entries[2 * 3];
+    const HashEntry torn[] = {
+        {first.key_low, first.key_high, second.move, second.flags, second.score},
+        {second.key_low, second.key_high, first.move, first.flags, first.score},
+    };
+    for (const HashEntry& t : torn) {
+        hash_table.entries[2 * 3] = t;
+        Move m;
+        int alpha = 0;
+        EXPECT_EQ(probe(KEY_A, 12, 0, alpha, 10, &m), HASH_CONTINUE);
+        EXPECT_EQ(m, 0u);
+        EXPECT_EQ(alpha, 0);
+    }
+    hash_table.entries[2 * 3] = second;
+    Move m;
+    int alpha = 0;
+    EXPECT_EQ(probe(KEY_A, 12, 0, alpha, 10, &m), HASH_CUTOFF);
+    EXPECT_EQ(m, MOVE_2);
+}
+
 TEST_F(HashTest, DeeperCurrentEntryKeepsTheFirstSlot) {
     store(KEY_A, MOVE_1, 60, 0, 10, BOUND_EXACT, 0);
     store(KEY_B, MOVE_2, 24, 0, 20, BOUND_EXACT, 0);

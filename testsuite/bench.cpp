@@ -31,11 +31,14 @@ int search_to_depth(Engine& engine, int depth, SearchResult& result) {
     return legal;
 }
 
-int run_bench(Engine& engine, int depth, int lines) {
+// The bench's searches; each position's line is printed when print_positions is set. False when
+// a position cannot be read (said on standard error).
+static bool bench_searches(Engine& engine, int depth, int lines, bool print_positions,
+                           uint64_t& total_nodes, long long& ms) {
     const int output_before = options.output_enabled;
     options.output_enabled = 0;
     options.multipv = lines;
-    uint64_t total_nodes = 0;
+    total_nodes = 0;
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
         clear_hash();
@@ -45,19 +48,32 @@ int run_bench(Engine& engine, int depth, int lines) {
         if (!read_fen(engine.pos, *engine.history, BENCH_POSITIONS[i])) {
             options.output_enabled = output_before;
             fprintf(stderr, "cannot read the bench position \"%s\"\n", BENCH_POSITIONS[i]);
-            return 1;
+            return false;
         }
         SearchResult result = {};
         search_to_depth(engine, depth, result);
         total_nodes += result.nodes;
-        printf("position %d bestmove %s score %d nodes %" PRIu64 "\n", i + 1,
-               move_text(result.best_move, true), result.score, result.nodes);
+        if (print_positions)
+            printf("position %d bestmove %s score %d nodes %" PRIu64 "\n", i + 1,
+                   move_text(result.best_move, true), result.score, result.nodes);
     }
     auto stop = std::chrono::steady_clock::now();
-    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count();
+    ms = std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count();
+    options.output_enabled = output_before;
+    return true;
+}
+
+bool bench_totals(Engine& engine, int depth, uint64_t& nodes, long long& ms) {
+    return bench_searches(engine, depth, 1, false, nodes, ms);
+}
+
+int run_bench(Engine& engine, int depth, int lines) {
+    uint64_t total_nodes = 0;
+    long long ms = 0;
+    if (!bench_searches(engine, depth, lines, true, total_nodes, ms))
+        return 1;
     unsigned long long nps = ms > 0 ? total_nodes * 1000 / uint64_t(ms) : 0;
     printf("nodes %llu time_ms %lld nps %llu\n", (unsigned long long)total_nodes, ms, nps);
     fflush(stdout);
-    options.output_enabled = output_before;
     return 0;
 }

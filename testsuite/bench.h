@@ -16,3 +16,6 @@ int search_to_depth(Engine& engine, int depth, SearchResult& result);
 // "position I bestmove M score S nodes N" for each and then "nodes N time_ms T nps R"; returns
 // the process's exit status (0, or 1 when a position cannot be read).
 int run_bench(Engine& engine, int depth, int lines);
+// The bench's totals at depth plies with the searchers the pool has, printing nothing: nodes of
+// every searcher and the wall-clock milliseconds; false when a position cannot be read.
+bool bench_totals(Engine& engine, int depth, uint64_t& nodes, long long& ms);

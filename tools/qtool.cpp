@@ -30,7 +30,7 @@ static const ToolCommand commands[] = {
     {"key", "[FEN]", qtool_key},
     {"perft-suite", "FILE [MAXDEPTH]", qtool_perft_suite},
     {"search", "[-t TBPATH] FEN DEPTH", qtool_search},
-    {"bench", "[DEPTH] [--multipv N]", qtool_bench},
+    {"bench", "[DEPTH] [--multipv N | --threads N,M,...]", qtool_bench},
     {"tb-bench", "TBPATH [ROUNDS]", qtool_tb_bench},
 };
 

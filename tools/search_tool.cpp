@@ -1,6 +1,7 @@
 // qtool search and bench: one search to a fixed depth, and the search's node-count fingerprint.
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/attacks.h"
@@ -12,6 +13,7 @@
 #include "search/search.h"
 #include "search/tablebase.h"
 #include "search/tbprobe.h"
+#include "search/threads.h"
 #include "testsuite/bench.h"
 #include "tools/qtool.h"
 
@@ -56,9 +58,55 @@ int qtool_search(int argc, char** argv) {
 
 // qtool bench [DEPTH] [--multipv N]: every bench position searched to DEPTH plies from an empty
 // hash table, with N lines of analysis when N is above 1.
+// "bench [DEPTH] --threads N,M,...": the bench's nodes per second and time to DEPTH at each
+// searcher count, against the first count of the list (one thread when it comes first).
+static int bench_threads(int depth, const char* list) {
+    int counts[64];
+    int n = 0;
+    char text[256];
+    snprintf(text, sizeof text, "%s", list);
+    for (char* word = strtok(text, ","); word; word = strtok(nullptr, ",")) {
+        if (n == 64 || !qtool_parse_int(word, 1, MAX_SEARCHERS, counts[n]))
+            return qtool_usage("bench");
+        n++;
+    }
+    if (n == 0)
+        return qtool_usage("bench");
+    Engine* engine = set_up_bench_engine();
+    double base_nps = 0, base_ms = 0;
+    for (int i = 0; i < n; i++) {
+        set_searcher_count(counts[i]);
+        uint64_t nodes = 0;
+        long long ms = 0;
+        if (!bench_totals(*engine, depth, nodes, ms)) {
+            end_searchers();
+            free_engine_record(engine);
+            return 1;
+        }
+        const double nps = ms > 0 ? double(nodes) * 1000 / double(ms) : 0;
+        if (i == 0) {
+            base_nps = nps;
+            base_ms = double(ms);
+        }
+        printf("threads %d depth %d nodes %" PRIu64 " time_ms %lld nps %.0f nps_ratio %.2f "
+               "time_ratio %.2f\n",
+               counts[i], depth, nodes, ms, nps, base_nps > 0 ? nps / base_nps : 0,
+               base_ms > 0 ? double(ms) / base_ms : 0);
+        fflush(stdout);
+    }
+    end_searchers();
+    free_engine_record(engine);
+    return 0;
+}
+
 int qtool_bench(int argc, char** argv) {
     int depth = DEFAULT_BENCH_DEPTH;
     int lines = 1;
+    if (argc >= 2 && strcmp(argv[argc - 2], "--threads") == 0) {
+        if (argc > 3 || (argc == 3 && !qtool_parse_int(argv[0], 1, MAX_BENCH_DEPTH, depth)))
+            return qtool_usage("bench");
+        return bench_threads(depth, argv[argc - 1]);
+    }
     if (argc >= 2 && strcmp(argv[argc - 2], "--multipv") == 0) {
         if (!qtool_parse_int(argv[argc - 1], 1, MAX_MULTIPV, lines))
             return qtool_usage("bench");

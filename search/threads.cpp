@@ -1,0 +1,233 @@
+#include "search/threads.h"
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+#include "board/attacks.h"
+#include "core/output.h"
+#include "eval/pawns.h"
+#include "search/alphabeta.h"
+#include "search/hash.h"
+#include "search/root.h"
+
+namespace {
+
+struct Helper {
+    Engine* engine;
+    std::thread thread;
+};
+
+// The pool: written by set_searcher_count between searches; the helpers' records are their own
+// while they search, and the first searcher touches them only while they wait.
+Helper* helpers = nullptr;
+int helper_count = 0;
+// Guards the three words below, which start and end the helpers' searches. Never destroyed: a
+// program that exits with helpers waiting must not wait for them in a destructor.
+std::mutex& pool_mutex = *new std::mutex;
+std::condition_variable& wake_helpers = *new std::condition_variable;
+std::condition_variable& helpers_idle = *new std::condition_variable;
+uint64_t search_generation = 0; // moves on by one for every search the helpers join
+int busy_helpers = 0;           // helpers that have not yet left the current search
+bool pool_closing = false;
+
+// Half width of a helper's aspiration window, as the first searcher's.
+constexpr int HELPER_ASPIRATION = 35;
+
+} // namespace
+
+static void helper_search(Engine& engine);
+static void helper_loop(int index, uint64_t seen);
+
+int searcher_count() {
+    return helper_count + 1;
+}
+
+int hardware_searchers() {
+    const unsigned n = std::thread::hardware_concurrency();
+    if (n < 1)
+        return 1;
+    return n > unsigned(MAX_SEARCHERS) ? MAX_SEARCHERS : int(n);
+}
+
+// Sets up the helper's record from the first searcher's as prepare_search does for the first,
+// touching nothing that every searcher shares.
+static void prepare_helper(Engine& engine) {
+    Position& pos = engine.pos;
+    SearchStack& st = engine.stack;
+    SearcherState& s = engine.searcher;
+    s.node_count = 0;
+    s.poll_countdown = POLL_INTERVAL;
+    s.tb_probes = 0;
+    s.tb_hits = 0;
+    s.ponder_move = 0;
+    s.tablebase_win = 0;
+    s.selective_depth = 0;
+    s.extend_time = 0;
+    prepare_evaluation(engine.eval, pos.side_to_move);
+    st.pv_length[0] = 0;
+    st.mate_threat[1] = 0;
+    st.later_child[1] = 0;
+    st.extension_flags[0] = 0;
+    st.ply_in_check[0] = in_check(pos, pos.side_to_move);
+    st.move_stack_start[1] = 0;
+    const int draw = engine.history->draw_score;
+    s.side_draw_score[pos.side_to_move] = draw;
+    s.side_draw_score[pos.side_to_move ^ 1] = -draw;
+}
+
+// Iterative deepening on the helper's own record until the stop flag or the depth limit: the
+// first searcher's loop without its output, its clock and its stop rules.
+static void helper_search(Engine& engine) {
+    prepare_helper(engine);
+    SearcherState& s = engine.searcher;
+    s.iteration_depth = ONE_PLY * (1 + s.helper % HELPER_DEPTH_SPREAD);
+    prepare_iteration(engine);
+    build_root_moves(engine, s.iteration_depth + ROOT_DEPTH_BONUS);
+    int last_score = 0;
+    for (; iteration_due(engine); s.iteration_depth += ONE_PLY) {
+        prepare_iteration(engine);
+        s.extend_time = 0;
+        for (int i = 0; i < MAX_ROOT_MOVES; i++)
+            engine.root_moves[i].flags = 0;
+        int alpha = -MATE_SCORE, beta = MATE_SCORE;
+        if (s.iteration_depth > ONE_PLY) {
+            alpha = last_score - HELPER_ASPIRATION;
+            beta = last_score + HELPER_ASPIRATION;
+        }
+        int v = 0;
+        while (!search.stop_search) {
+            v = root_search(engine, s.iteration_depth + ROOT_DEPTH_BONUS, 0, alpha, beta);
+            if (search.stop_search)
+                break;
+            if (v >= beta) {
+                engine.root_moves[0].flags |= ROOT_FAILED_HIGH;
+                engine.root_moves[0].flags &= ~ROOT_SEARCHED;
+                beta = MATE_SCORE;
+                continue;
+            }
+            if (v <= alpha && (engine.root_move_count == 0 || alpha == -MATE_SCORE))
+                break;
+            if (v <= alpha) {
+                for (int i = 0; i < engine.root_move_count; i++)
+                    engine.root_moves[i].flags &= ~ROOT_SEARCHED;
+                engine.root_moves[0].flags |= ROOT_FAILED_LOW;
+                alpha = -MATE_SCORE;
+                continue;
+            }
+            break;
+        }
+        last_score = v;
+        if (engine.root_move_count == 0)
+            break;
+    }
+    publish_helper_nodes(engine);
+}
+
+// seen: the search generation when the thread was made. A thread that first runs after a search
+// has started joins that search: taking the generation from the thread itself would let it wait
+// for the next one while the first searcher waits for it.
+static void helper_loop(int index, uint64_t seen) {
+    // Signals are the first searcher's thread's to take: the interrupt and termination handlers
+    // run there.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    Engine& engine = *helpers[index].engine;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(pool_mutex);
+            wake_helpers.wait(lock, [&] { return pool_closing || search_generation != seen; });
+            if (pool_closing)
+                return;
+            seen = search_generation;
+        }
+        helper_search(engine);
+        std::lock_guard<std::mutex> lock(pool_mutex);
+        if (--busy_helpers == 0)
+            helpers_idle.notify_all();
+    }
+}
+
+void end_searchers() {
+    if (helper_count == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(pool_mutex);
+        pool_closing = true;
+    }
+    wake_helpers.notify_all();
+    for (int i = 0; i < helper_count; i++)
+        helpers[i].thread.join();
+    for (int i = 0; i < helper_count; i++)
+        free_engine_record(helpers[i].engine);
+    delete[] helpers;
+    helpers = nullptr;
+    helper_count = 0;
+    pool_closing = false;
+}
+
+void set_searcher_count(int count) {
+    if (count < 1)
+        count = 1;
+    if (count > MAX_SEARCHERS)
+        count = MAX_SEARCHERS;
+    if (count - 1 == helper_count)
+        return;
+    end_searchers();
+    if (count == 1)
+        return;
+    helpers = new Helper[count - 1];
+    for (int i = 0; i < count - 1; i++) {
+        helpers[i].engine = create_engine_record();
+        helpers[i].engine->searcher.helper = i + 1;
+    }
+    helper_count = count - 1;
+    for (int i = 0; i < helper_count; i++)
+        helpers[i].thread = std::thread(helper_loop, i, search_generation);
+}
+
+void start_helpers(const Engine& first) {
+    if (helper_count == 0)
+        return;
+    const PawnHashTable& cache = first.eval.pawn_cache;
+    for (int i = 0; i < helper_count; i++) {
+        Engine& e = *helpers[i].engine;
+        e.pos = first.pos;
+        *e.history = *first.history;
+        if (e.eval.pawn_cache.size != cache.size)
+            allocate_pawn_cache(e.eval.pawn_cache, size_t(cache.size) * PAWN_ENTRY_BYTES);
+    }
+    {
+        std::lock_guard<std::mutex> lock(pool_mutex);
+        busy_helpers = helper_count;
+        search_generation++;
+    }
+    wake_helpers.notify_all();
+}
+
+void stop_helpers() {
+    if (helper_count == 0)
+        return;
+    const int saved = search.stop_search;
+    search.stop_search = 1;
+    {
+        std::unique_lock<std::mutex> lock(pool_mutex);
+        helpers_idle.wait(lock, [] { return busy_helpers == 0; });
+    }
+    search.stop_search = saved;
+}
+
+void reset_helper_nodes() {
+    for (int i = 0; i < helper_count; i++)
+        __atomic_store_n(&helpers[i].engine->searcher.published_nodes, 0, __ATOMIC_RELAXED);
+}
+
+uint64_t helper_nodes() {
+    uint64_t sum = 0;
+    for (int i = 0; i < helper_count; i++)
+        sum += __atomic_load_n(&helpers[i].engine->searcher.published_nodes, __ATOMIC_RELAXED);
+    return sum;
+}
