@@ -18,21 +18,29 @@
 //                                 second searcher with noise needs a generator of its own.
 //   the bitboard tables (board/tables.h)  shared. init_evaluation_tables once; read-only.
 //   refusal (board/fen.cpp)       driver's. The FEN reader: why it last refused a text.
-//   the text buffers of move_text, move_to_san, fen_text, time_text and the scratch positions of
-//                                 the FEN reader and the position check  driver's: each call
-//                                 overwrites them, and no search calls them.
+//   the text buffers of move_text, move_to_san, fen_text, time_text and the FEN reader's scratch
+//                                 position  driver's: each call overwrites them, and no search
+//                                 calls them. The position check's scratch position is per thread.
 //   exchange_value and the square tables (eval/eval.h)  shared. init_evaluation_tables once.
 //   eval_settings (eval/eval.h)   shared. set_level (the king safety weight).
 //   search (search/search.h)      shared: the limits and the clock of the running search, the
-//                                 stop flag and the interrupt (the driver through request_stop,
+//                                 stop flag and the interrupt (atomic: every searcher reads them
+//                                 while they run; the driver through request_stop,
 //                                 request_interrupt and end_pondering), the node ceiling (tests),
 //                                 the level noise (set_level), the table's age and the time of
 //                                 the last status line. prepare_search writes the rest.
-//   search_host (search/search.h) shared. main, once, before anything searches; only one
-//                                 searcher may report through it.
+//   search_host (search/search.h) shared. main, once, before anything searches; only the
+//                                 first searcher reports through it (helpers report nothing).
+//   the helpers' pool (search/threads.cpp)  the first searcher's: its records, threads and
+//                                 count are written by set_searcher_count between searches; the
+//                                 start and the end of each search pass under its mutex. Each
+//                                 helper's record is its own while it searches, but for its
+//                                 published node count (atomic), which the first searcher reads.
 //   hash_table, hash_split (search/hash.h)  shared. resize_hash and split_hash_memory at start-up
-//                                 and on a new hash size; every searcher fills the table, and its
-//                                 probe statistics count every searcher's probes.
+//                                 and on a new hash size; every searcher fills the table without
+//                                 a lock (entries as two whole words, checked by their key), and
+//                                 its probe statistics count every searcher's probes (relaxed
+//                                 atomics, which may lose a count).
 //   tb_max_pieces, tb_search_enabled (search/tablebase.h), the prober's table list, cache size
 //                                 and library paths (search/tbprobe.cpp)  shared.
 //                                 start_tablebases, tb_set_cache, and prepare_search from
