@@ -191,9 +191,9 @@ TEST_F(ThreadsTest, OneThreadAfterSeveralSearchesExactlyAsBefore) {
         std::vector<std::string> lines = search_lines();
         std::string text;
         const std::regex times(" (time|nps|cpuload) [0-9]+");
-        // The status line comes by the clock, at most every few seconds.
+        // The status line and the current-move lines come by the clock.
         for (const std::string& l : lines)
-            if (l.rfind("info hashfull", 0) != 0)
+            if (l.rfind("info hashfull", 0) != 0 && l.find(" currmove ") == std::string::npos)
                 text += std::regex_replace(l, times, "") + "\n";
         EXPECT_EQ(quit(), 0);
         TearDown();
