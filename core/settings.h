@@ -38,9 +38,8 @@
 //                                 published node count (atomic), which the first searcher reads.
 //   hash_table, hash_split (search/hash.h)  shared. resize_hash and split_hash_memory at start-up
 //                                 and on a new hash size; every searcher fills the table without
-//                                 a lock (entries as two whole words, checked by their key), and
-//                                 its probe statistics count every searcher's probes (relaxed
-//                                 atomics, which may lose a count).
+//                                 a lock (entries as two whole words, checked by their key); its
+//                                 probe statistics count the first searcher's probes alone.
 //   tb_max_pieces, tb_search_enabled (search/tablebase.h), the prober's table list, cache size
 //                                 and library paths (search/tbprobe.cpp)  shared.
 //                                 start_tablebases, tb_set_cache, and prepare_search from

@@ -81,8 +81,9 @@ static void write_entry(HashEntry* slot, const HashEntry& e) {
     __atomic_store_n(&words[1], entry_data_word(e), __ATOMIC_RELAXED);
 }
 
-// The statistics every searcher counts into: a count may be lost when two add at once, never
-// torn, and the additions stay as cheap as a plain one.
+// The statistics are the first searcher's: helpers writing the same words on every probe would
+// make every searcher wait for one cache line. Read while the first searcher writes them (atomic
+// words, as cheap as plain ones).
 template <class Count> static void count_up(Count& n, int by = 1) {
     __atomic_store_n(&n, Count(__atomic_load_n(&n, __ATOMIC_RELAXED) + by), __ATOMIC_RELAXED);
 }
@@ -94,7 +95,9 @@ int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta) {
     const uint64_t key = current_key(engine.pos);
     Move& hash_move = engine.stack.hash_move[ply];
     int32_t& mate_threat = engine.stack.mate_threat[ply + 1];
-    count_up(hash_table.probe_count);
+    const bool counted = !engine.searcher.helper;
+    if (counted)
+        count_up(hash_table.probe_count);
     const HashEntry* bucket = bucket_of(key);
     HashEntry found = load_entry(&bucket[0]);
     const HashEntry* e = &found;
@@ -123,7 +126,8 @@ int probe_hash(Engine& engine, int depth, int ply, int& alpha, int beta) {
     if (draft < depth && !settles_with_mate(score, bound, alpha, beta))
         return verdict;
 
-    count_up(hash_table.hit_count);
+    if (counted)
+        count_up(hash_table.hit_count);
     switch (bound) {
     case BOUND_EXACT:
         alpha = score;
@@ -153,6 +157,7 @@ void store_hash(Engine& engine, Move move, int depth, int ply, int score, int bo
     else if (depth > MAX_DRAFT)
         depth = MAX_DRAFT;
 
+    const bool counted = !engine.searcher.helper;
     HashEntry* bucket = bucket_of(key);
     const HashEntry first = load_entry(&bucket[0]);
     const int age = search.tt_age;
@@ -168,8 +173,9 @@ void store_hash(Engine& engine, Move move, int depth, int ply, int score, int bo
         // The old first entry moves to the always-replace slot, displacing what was there.
         if (entry_used(first)) {
             const HashEntry second = load_entry(&bucket[1]);
-            count_up(hash_table.used_count[entry_age(first)]);
-            if (entry_used(second))
+            if (counted)
+                count_up(hash_table.used_count[entry_age(first)]);
+            if (counted && entry_used(second))
                 count_up(hash_table.used_count[entry_age(second)], -1);
         }
         write_entry(&bucket[1], first);
@@ -177,7 +183,7 @@ void store_hash(Engine& engine, Move move, int depth, int ply, int score, int bo
         old = first;
     }
 
-    if (entry_used(old))
+    if (counted && entry_used(old))
         count_up(hash_table.used_count[entry_age(old)], -1);
     if (move == 0 && entry_matches(old, key))
         move = old.move;
@@ -189,8 +195,11 @@ void store_hash(Engine& engine, Move move, int depth, int ply, int score, int bo
     e.key_low = uint32_t(key_word);
     e.key_high = uint32_t(key_word >> 32);
     write_entry(slot, e);
-    count_up(hash_table.used_count[age]);
-    __atomic_store_n(&hash_table.written, true, __ATOMIC_RELAXED);
+    if (counted)
+        count_up(hash_table.used_count[age]);
+    // Written once: a store on every call would keep the line moving between the searchers.
+    if (!__atomic_load_n(&hash_table.written, __ATOMIC_RELAXED))
+        __atomic_store_n(&hash_table.written, true, __ATOMIC_RELAXED);
 }
 
 HashSplit split_hash_memory(int64_t total_bytes) {

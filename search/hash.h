@@ -75,7 +75,9 @@ struct TranspositionTable {
     HashEntry* entries;
     uint32_t entry_count; // a power of two, at least 2
     uint32_t bucket_mask; // entry_count / 2 - 1
-    uint32_t probe_count;
+    // The counts, which the first searcher writes on every probe, on a cache line of their own:
+    // the other searchers read the two words above on every probe.
+    alignas(64) uint32_t probe_count;
     uint32_t hit_count;            // probes that found an entry deep enough
     int32_t used_count[HASH_AGES]; // entries per age written this search, net of overwrites
     // Set by every store: while it is clear the whole table is still zero, as the system handed
