@@ -233,3 +233,27 @@ TEST_F(ThreadsTest, CoresCommandSetsTheSearchersInWinboardAndAtTheConsole) {
     ProgramResult help = run_quillon({}, dir, "help\n");
     EXPECT_NE(help.out.find("\n  cores N "), std::string::npos) << help.out;
 }
+
+// A Threads change in the middle of a search ends that search, as every command does, and the
+// pool changes only once every searcher has left it; the next search runs on the new count.
+TEST_F(ThreadsTest, ThreadsChangeInMidSearchEndsTheSearchFirst) {
+    start_uci(searcher_cap(4));
+    for (int threads : {2, 6, 1}) {
+        send("position startpos");
+        send("go infinite");
+        std::string line;
+        ASSERT_TRUE(read_line_starting(engine, "info depth 4", line, 30000));
+        send("setoption name Threads value " + std::to_string(searcher_cap(threads)));
+        ASSERT_TRUE(read_line_starting(engine, "bestmove", line, 5000)) << threads;
+        send("go depth 6");
+        std::vector<std::string> lines = search_lines(30000);
+        ASSERT_FALSE(lines.empty()) << threads;
+    }
+    send("isready");
+    std::vector<std::string> rest;
+    std::string line;
+    ASSERT_TRUE(read_line_starting(engine, "readyok", line, 10000, &rest));
+    EXPECT_FALSE(any_line_starts(rest, "bestmove"));
+    EXPECT_EQ(quit(), 0);
+    EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
+}
