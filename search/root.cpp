@@ -75,11 +75,30 @@ int search_root_child(Engine& engine, int depth, int alpha, int beta) {
     return -quiesce(engine, 1, -beta, -alpha);
 }
 
-void prepare_search(Engine& engine, const SearchLimits& limits) {
+void prepare_searcher(Engine& engine) {
     Position& pos = engine.pos;
     SearchStack& st = engine.stack;
+    SearcherState& s = engine.searcher;
+    s.node_count = 0;
+    s.tb_probes = 0;
+    s.tb_hits = 0;
+    prepare_evaluation(engine.eval, pos.side_to_move);
+    st.pv_length[0] = 0;
+    st.mate_threat[1] = 0;
+    st.later_child[1] = 0;
+    st.extension_flags[0] = 0;
+    st.ply_in_check[0] = in_check(pos, pos.side_to_move);
+    s.ponder_move = 0;
+    s.tablebase_win = 0;
+    s.selective_depth = 0;
+    const int draw = engine.history->draw_score;
+    s.side_draw_score[pos.side_to_move] = draw;
+    s.side_draw_score[pos.side_to_move ^ 1] = -draw;
+}
+
+void prepare_search(Engine& engine, const SearchLimits& limits) {
     search.limits = limits;
-    engine.searcher.node_count = 0;
+    prepare_searcher(engine);
     reset_helper_nodes();
     // The node limit is looked at where the search polls; the first poll comes soon enough.
     if (limits.nodes != 0)
@@ -87,24 +106,41 @@ void prepare_search(Engine& engine, const SearchLimits& limits) {
     if (search.node_ceiling != 0)
         engine.searcher.poll_countdown = poll_gap_before(search.node_ceiling);
     reset_hash_statistics();
-    engine.searcher.tb_probes = 0;
-    engine.searcher.tb_hits = 0;
     tb_search_enabled = options.tb_enabled;
     search.stop_search = 0;
-    prepare_evaluation(engine.eval, pos.side_to_move);
     search.search_start = wall_clock();
     search.cpu_start = cpu_time();
-    st.pv_length[0] = 0;
-    st.mate_threat[1] = 0;
-    st.later_child[1] = 0;
-    st.extension_flags[0] = 0;
-    st.ply_in_check[0] = in_check(pos, pos.side_to_move);
-    engine.searcher.ponder_move = 0;
-    engine.searcher.tablebase_win = 0;
-    engine.searcher.selective_depth = 0;
-    int draw = engine.history->draw_score;
-    engine.searcher.side_draw_score[pos.side_to_move] = draw;
-    engine.searcher.side_draw_score[pos.side_to_move ^ 1] = -draw;
+}
+
+int search_root_window(Engine& engine, int alpha, int beta) {
+    int v = 0;
+    while (!search.stop_search) {
+        v = root_search(engine, engine.searcher.iteration_depth + ROOT_DEPTH_BONUS, 0, alpha, beta);
+        if (v > alpha)
+            engine.root_score = v;
+        if (search.stop_search)
+            break;
+        if (v >= beta) {
+            engine.root_moves[0].flags |= ROOT_FAILED_HIGH;
+            engine.root_moves[0].flags &= ~ROOT_SEARCHED;
+            beta = MATE_SCORE;
+            check_solution(engine, 0);
+            continue;
+        }
+        // Nothing scores below a mate at the root itself: a root without a move to search
+        // (mated, or none of its replies among the searchmoves) has nothing to search again.
+        if (v <= alpha && (engine.root_move_count == 0 || alpha == -MATE_SCORE))
+            break;
+        if (v <= alpha) {
+            for (int i = 0; i < engine.root_move_count; i++)
+                engine.root_moves[i].flags &= ~ROOT_SEARCHED;
+            engine.root_moves[0].flags |= ROOT_FAILED_LOW;
+            alpha = -MATE_SCORE;
+            continue;
+        }
+        break;
+    }
+    return v;
 }
 
 int root_extension(Move m, int gives_check, int& flags) {
@@ -362,33 +398,7 @@ SearchResult think(Engine& engine, const SearchLimits& limits) {
             if (engine.root_score + 40 < previous && previous > -200)
                 engine.searcher.extend_time = 1;
         }
-        while (!search.stop_search) {
-            v = root_search(engine, engine.searcher.iteration_depth + ROOT_DEPTH_BONUS, 0, alpha,
-                            beta);
-            if (v > alpha)
-                engine.root_score = v;
-            if (search.stop_search)
-                break;
-            if (v >= beta) {
-                engine.root_moves[0].flags |= ROOT_FAILED_HIGH;
-                engine.root_moves[0].flags &= ~ROOT_SEARCHED;
-                beta = MATE_SCORE;
-                check_solution(engine, 0);
-                continue;
-            }
-            // Nothing scores below a mate at the root itself: a root without a move to search
-            // (mated, or none of its replies among the searchmoves) has nothing to search again.
-            if (v <= alpha && (engine.root_move_count == 0 || alpha == -MATE_SCORE))
-                break;
-            if (v <= alpha) {
-                for (int i = 0; i < engine.root_move_count; i++)
-                    engine.root_moves[i].flags &= ~ROOT_SEARCHED;
-                engine.root_moves[0].flags |= ROOT_FAILED_LOW;
-                alpha = -MATE_SCORE;
-                continue;
-            }
-            break;
-        }
+        v = search_root_window(engine, alpha, beta);
         last_score = v;
         // A root without moves (none legal, or none of them among the searchmoves) has nothing
         // deeper to search, and a search that visits no node never looks at its input.

@@ -10,6 +10,13 @@ SearchResult think(Engine& engine, const SearchLimits& limits);
 // Takes the limits of a search and resets the per-search counters, clocks and the root slots of
 // the search stack.
 void prepare_search(Engine& engine, const SearchLimits& limits);
+// The part of prepare_search that is the searcher's own: its counters, its evaluation, its stack's
+// root slots and its draw scores; nothing every searcher shares.
+void prepare_searcher(Engine& engine);
+// One iteration's root search within the window at the searcher's iteration depth; a side it
+// fails on is widened to the full range and searched again. Returns the last score, which is not
+// to be used after a stop.
+int search_root_window(Engine& engine, int alpha, int beta);
 // What the search that just ended on the engine record hands back.
 SearchResult search_result(const Engine& engine);
 // True while another iteration is due at the searcher's iteration_depth: within the depth limit

@@ -55,27 +55,10 @@ int hardware_searchers() {
 // Sets up the helper's record from the first searcher's as prepare_search does for the first,
 // touching nothing that every searcher shares.
 static void prepare_helper(Engine& engine) {
-    Position& pos = engine.pos;
-    SearchStack& st = engine.stack;
-    SearcherState& s = engine.searcher;
-    s.node_count = 0;
-    s.poll_countdown = POLL_INTERVAL;
-    s.tb_probes = 0;
-    s.tb_hits = 0;
-    s.ponder_move = 0;
-    s.tablebase_win = 0;
-    s.selective_depth = 0;
-    s.extend_time = 0;
-    prepare_evaluation(engine.eval, pos.side_to_move);
-    st.pv_length[0] = 0;
-    st.mate_threat[1] = 0;
-    st.later_child[1] = 0;
-    st.extension_flags[0] = 0;
-    st.ply_in_check[0] = in_check(pos, pos.side_to_move);
-    st.move_stack_start[1] = 0;
-    const int draw = engine.history->draw_score;
-    s.side_draw_score[pos.side_to_move] = draw;
-    s.side_draw_score[pos.side_to_move ^ 1] = -draw;
+    prepare_searcher(engine);
+    engine.searcher.poll_countdown = POLL_INTERVAL;
+    engine.searcher.extend_time = 0;
+    engine.stack.move_stack_start[1] = 0;
 }
 
 // Iterative deepening on the helper's own record until the stop flag or the depth limit: the
@@ -97,28 +80,7 @@ static void helper_search(Engine& engine) {
             alpha = last_score - HELPER_ASPIRATION;
             beta = last_score + HELPER_ASPIRATION;
         }
-        int v = 0;
-        while (!search.stop_search) {
-            v = root_search(engine, s.iteration_depth + ROOT_DEPTH_BONUS, 0, alpha, beta);
-            if (search.stop_search)
-                break;
-            if (v >= beta) {
-                engine.root_moves[0].flags |= ROOT_FAILED_HIGH;
-                engine.root_moves[0].flags &= ~ROOT_SEARCHED;
-                beta = MATE_SCORE;
-                continue;
-            }
-            if (v <= alpha && (engine.root_move_count == 0 || alpha == -MATE_SCORE))
-                break;
-            if (v <= alpha) {
-                for (int i = 0; i < engine.root_move_count; i++)
-                    engine.root_moves[i].flags &= ~ROOT_SEARCHED;
-                engine.root_moves[0].flags |= ROOT_FAILED_LOW;
-                alpha = -MATE_SCORE;
-                continue;
-            }
-            break;
-        }
+        const int v = search_root_window(engine, alpha, beta);
         last_score = v;
         if (engine.root_move_count == 0)
             break;
