@@ -86,6 +86,7 @@ struct EngineOptions {
     int tb_enabled;
     char tb_path[FILE_NAME_SIZE];
     int tb_cache_size; // bytes
+    int threads;       // searchers at start-up (THREADS); the protocols change the pool itself
     int max_depth;     // twelfths of a ply; set_level writes it too
     int control_moves;
     int control_seconds;

@@ -10,14 +10,17 @@
 #include "core/output.h"
 #include "driver/numbers.h"
 #include "driver/options.h"
+#include "search/threads.h"
 
 ConfigKey config_keys[CONFIG_KEY_COUNT] = {
-    {"RESIGN", CONFIG_INTEGER, &options.resign_threshold, nullptr, 0, 0},
-    {"HASH", CONFIG_SIZE, &options.hash_size, nullptr, 0, 0},
-    {"LOGFNAME", CONFIG_TEXT, nullptr, options.log_file_name, 0, 0},
-    {"BOOK", CONFIG_TEXT, nullptr, options.book_file_name, 0, 0},
-    {"EGTB_HASH_SIZE", CONFIG_SIZE, &options.tb_cache_size, nullptr, 0, 0},
-    {"TB_PATH", CONFIG_TEXT, nullptr, options.tb_path, 0, 0},
+    {"RESIGN", CONFIG_INTEGER, &options.resign_threshold, nullptr, 0, 0, nullptr},
+    {"HASH", CONFIG_SIZE, &options.hash_size, nullptr, 0, 0, nullptr},
+    {"LOGFNAME", CONFIG_TEXT, nullptr, options.log_file_name, 0, 0, nullptr},
+    {"BOOK", CONFIG_TEXT, nullptr, options.book_file_name, 0, 0, nullptr},
+    {"EGTB_HASH_SIZE", CONFIG_SIZE, &options.tb_cache_size, nullptr, 0, 0, nullptr},
+    {"TB_PATH", CONFIG_TEXT, nullptr, options.tb_path, 0, 0, nullptr},
+    // Read, not listed by -C.
+    {"THREADS", CONFIG_COUNT, &options.threads, nullptr, 0, 0, hardware_searchers},
 };
 
 static int find_key(const char* key);
@@ -80,6 +83,23 @@ static bool store_size(const ConfigKey& k, const char* value) {
         return false;
     }
     *k.number = parse_size(value);
+    return true;
+}
+
+// A count that is not a whole number from 1 to the row's limit is refused with a warning; the
+// setting keeps its value.
+static bool store_count(const ConfigKey& k, const char* value) {
+    const int most = k.count_limit();
+    const char* p = value;
+    while (*p >= '0' && *p <= '9')
+        p++;
+    const long long n = p != value && *p == 0 ? number_in_range(value, 0, NUMBER_LIMIT) : 0;
+    if (n < 1 || n > most) {
+        print_and_log("Warning: %s is not a count from 1 to %d for %s, ignored\n", value, most,
+                      k.key);
+        return false;
+    }
+    *k.number = int(n);
     return true;
 }
 
@@ -207,6 +227,10 @@ void read_config(const char* file_name, bool must_exist) {
             char value[CONFIG_WORD_SIZE + 1];
             if (!read_word(f, value) || !store_size(k, value))
                 continue;
+        } else if (k.type == CONFIG_COUNT) {
+            char value[CONFIG_WORD_SIZE + 1];
+            if (!read_word(f, value) || !store_count(k, value))
+                continue;
         } else {
             char line[CONFIG_LINE_SIZE + 1];
             read_rest_of_line(f, line);
@@ -234,6 +258,9 @@ bool set_config_key(const char* key, const char* value) {
         // Refused: as if the option had not been given.
         if (!store_size(k, value))
             return true;
+    } else if (k.type == CONFIG_COUNT) {
+        if (!store_count(k, value))
+            return true;
     } else if (strlen(value) >= size_t(TEXT_FIELD_SIZE)) {
         // No file has a name this long: reported as opening it would be, and no file is used
         // rather than one whose name is a cut of it.
@@ -248,11 +275,11 @@ bool set_config_key(const char* key, const char* value) {
 }
 
 void print_config() {
-    for (int row = 0; row < CONFIG_KEY_COUNT; row++) {
+    for (int row = 0; row < CONFIG_LISTED_KEY_COUNT; row++) {
         const ConfigKey& k = config_keys[row];
         if (k.type == CONFIG_TEXT) {
             printf("%s \"%s\"\n", k.key, k.text);
-        } else if (k.type == CONFIG_INTEGER) {
+        } else if (k.type == CONFIG_INTEGER || k.type == CONFIG_COUNT) {
             printf("%s %d\n", k.key, *k.number);
         } else {
             int value = *k.number;

@@ -4,6 +4,8 @@
 constexpr int CONFIG_INTEGER = 0;
 constexpr int CONFIG_SIZE = 1;
 constexpr int CONFIG_TEXT = 2;
+// A whole number from 1 to the row's limit; any other word is refused with a warning.
+constexpr int CONFIG_COUNT = 3;
 
 // Longest word the reader keeps; longer words are cut to this many characters.
 constexpr int CONFIG_WORD_SIZE = 63;
@@ -13,14 +15,18 @@ constexpr int CONFIG_LINE_SIZE = 255;
 struct ConfigKey {
     const char* key;
     int type;
-    int* number;               // the setting of an integer or size row
+    int* number;               // the setting of an integer, size or count row
     char* text;                // the setting of a text row (TEXT_FIELD_SIZE characters)
     int set;                   // a value was stored from any source
     int set_from_command_line; // the file leaves this row alone
+    int (*count_limit)();      // the largest value of a count row, as the machine allows it
 };
 
-constexpr int CONFIG_KEY_COUNT = 6;
-// "RESIGN", "HASH", "LOGFNAME", "BOOK", "EGTB_HASH_SIZE", "TB_PATH", in print-out order.
+// "RESIGN", "HASH", "LOGFNAME", "BOOK", "EGTB_HASH_SIZE", "TB_PATH", in print-out order, then the
+// rows that are read but not printed: "THREADS".
+constexpr int CONFIG_KEY_COUNT = 7;
+// The rows print_config shows: the first ones of the table.
+constexpr int CONFIG_LISTED_KEY_COUNT = 6;
 extern ConfigKey config_keys[CONFIG_KEY_COUNT];
 
 // Clears the set flags of every row (start-up state).
@@ -40,5 +46,5 @@ void read_config(const char* file_name, bool must_exist = true);
 bool set_config_key(const char* key, const char* value);
 // Whether key got a value from the command line or the file (false for an unknown key).
 bool config_key_is_set(const char* key);
-// Every row on standard output, as option -C shows it.
+// Every listed row on standard output, as option -C shows it.
 void print_config();

@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
     resize_hash(hash_split.table_entries);
     allocate_pawn_cache(engine->eval.pawn_cache,
                         size_t(hash_split.pawn_entries) * sizeof(PawnHashEntry));
+    // The searchers of the configuration, for every mode; UCI "Threads" and "cores" change them.
+    set_searcher_count(options.threads);
 
     new_game(*engine);
     game_clock.engine_clock = 30000;
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
         release_pawn_cache(engine->eval.pawn_cache);
         const int suite_status =
             run_test_suite(line.test_file, line.test_seconds, line.test_extra_plies, new_game);
+        end_searchers();
         close_log();
         free_engine_record(engine);
         return suite_status;
@@ -127,12 +130,14 @@ int main(int argc, char** argv) {
             print_and_log("Cannot build %s: books are built in Quillon's own format, and a name "
                           "ending in .bin is read as a Polyglot book\n",
                           options.book_file_name);
+            end_searchers();
             close_log();
             free_engine_record(engine);
             return 1;
         }
         const bool built = build_book(line.pgn_file, options.book_file_name, line.book_depth,
                                       line.book_min_played);
+        end_searchers();
         close_log();
         free_engine_record(engine);
         return built ? 0 : 1;

@@ -28,6 +28,7 @@ void reset_options() {
     options.tb_enabled = 1;
     // No tables folder until the configuration or an interface names one.
     options.tb_cache_size = 1048576;
+    options.threads = 1;
     options.max_depth = DEFAULT_MAX_DEPTH;
     options.control_moves = 40;
     options.control_seconds = 300;

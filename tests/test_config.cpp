@@ -7,6 +7,7 @@
 #include "core/output.h"
 #include "driver/config.h"
 #include "driver/options.h"
+#include "search/threads.h"
 #include "tests/e2e.h"
 
 TEST(ConfigSize, ParseSize) {
@@ -65,7 +66,8 @@ TEST_F(ConfigFile, ValuesByType) {
                                "LOGFNAME \"engine log.txt\" trailing words\n"
                                "BOOK \"my book.bok\"\n"
                                "EGTB_HASH_SIZE 4m\n"
-                               "TB_PATH \"/usr/share/tb\"\n");
+                               "TB_PATH \"/usr/share/tb\"\n"
+                               "THREADS 1\n");
     EXPECT_EQ(printed, "Loading configuration: " + path + "\n");
     EXPECT_EQ(options.resign_threshold, 450);
     EXPECT_EQ(options.hash_size, 67108864);
@@ -171,6 +173,44 @@ TEST_F(ConfigFile, NumbersAreHeldToAnInt) {
     }
     EXPECT_TRUE(set_config_key("RESIGN", "-4294967297"));
     EXPECT_EQ(options.resign_threshold, INT_MIN);
+}
+
+// THREADS takes a whole number from 1 to the searchers the machine runs well; anything else is
+// refused with a warning, the count keeps what it had, and the next word is read as a key.
+TEST_F(ConfigFile, ThreadCountFromOneToTheMachinesSearchers) {
+    const int most = hardware_searchers();
+    const std::string limit = std::to_string(most);
+    struct Case {
+        std::string text;
+        int threads;
+        std::string refused; // the word warned about, "" none
+        bool set;            // the row took a value
+    } cases[] = {
+        {"THREADS " + limit + "\n", most, "", true},
+        {"THREADS 1\n", 1, "", true},
+        {"THREADS 0\n", 1, "0", false},
+        {"THREADS " + std::to_string(most + 1) + "\n", 1, std::to_string(most + 1), false},
+        {"THREADS 99999999999999999999999\n", 1, "99999999999999999999999", false},
+        {"THREADS -2\n", 1, "-2", false},
+        {"THREADS +2\n", 1, "+2", false},
+        {"THREADS 2x\n", 1, "2x", false},
+        {"THREADS many\n", 1, "many", false},
+        {"THREADS \"4\"\n", 1, "\"4\"", false},
+        // A refused count leaves the one an earlier line gave.
+        {"THREADS " + limit + "\nTHREADS 0\n", most, "0", true},
+    };
+    for (const Case& c : cases) {
+        reset_options();
+        const std::string printed = read(c.text + "RESIGN 650\n");
+        EXPECT_EQ(options.threads, c.threads) << c.text;
+        EXPECT_EQ(options.resign_threshold, 650) << c.text;
+        std::string expected = "Loading configuration: " + path + "\n";
+        if (!c.refused.empty())
+            expected += "Warning: " + c.refused + " is not a count from 1 to " + limit +
+                        " for THREADS, ignored\n";
+        EXPECT_EQ(printed, expected) << c.text;
+        EXPECT_EQ(config_key_is_set("THREADS"), c.set) << c.text;
+    }
 }
 
 TEST_F(ConfigFile, MissingFileIsReported) {

@@ -3,6 +3,7 @@
 // search left exactly as it was. make tsan runs these under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <regex>
 #include <string>
@@ -45,6 +46,13 @@ std::string score_of(const std::vector<std::string>& lines) {
 
 int searcher_cap(int wanted) {
     return std::min<int>(wanted, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Threads of a running process, from the system's account of it; -1 if it cannot be read.
+int threads_of(int pid) {
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("\nThreads:");
+    return at == std::string::npos ? -1 : atoi(status.c_str() + at + 9);
 }
 
 } // namespace
@@ -254,6 +262,79 @@ TEST_F(ThreadsTest, ThreadsChangeInMidSearchEndsTheSearchFirst) {
     std::string line;
     ASSERT_TRUE(read_line_starting(engine, "readyok", line, 10000, &rest));
     EXPECT_FALSE(any_line_starts(rest, "bestmove"));
+    EXPECT_EQ(quit(), 0);
+    EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
+}
+
+// The configuration's THREADS sets the searchers the engine starts with, in the protocols and for
+// the test-suite runner, which has no command of its own for it; a protocol's count still changes
+// it. A count the machine cannot run, or no count at all, is refused with a warning and the
+// engine starts on one searcher.
+TEST_F(ThreadsTest, ConfigurationThreadsKeySetsTheSearchersAtStartUp) {
+    const int most = searcher_cap(1 << 20);
+    const int four = searcher_cap(4);
+    const std::string refused = " for THREADS, ignored";
+    struct Case {
+        std::string value;
+        int threads;
+        std::string warning; // "" none
+    } cases[] = {
+        {std::to_string(four), four, ""},
+        {std::to_string(most), most, ""},
+        {"0", 1, "Warning: 0 is not a count from 1 to " + std::to_string(most) + refused},
+        {std::to_string(most + 1), 1,
+         "Warning: " + std::to_string(most + 1) + " is not a count from 1 to " +
+             std::to_string(most) + refused},
+        {"four", 1, "Warning: four is not a count from 1 to " + std::to_string(most) + refused},
+        {"-3", 1, "Warning: -3 is not a count from 1 to " + std::to_string(most) + refused},
+    };
+    // WAC.001 is a mate in two; avoiding f3 is never proved early and takes the whole second, in
+    // which the runner's threads are counted.
+    const std::string suite = dir + "/suite.epd";
+    write_file(suite,
+               "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - bm Qg6; id "
+               "\"WAC.001\";\n"
+               "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - am f3; id \"avoid.f3\";\n");
+    for (const Case& c : cases) {
+        write_file(dir + "/quillon.cfg", "HASH 16M\nTHREADS " + c.value + "\nRESIGN 650\n");
+        Session run{};
+        ASSERT_TRUE(start_session(run, "/usr/bin/env",
+                                  {"TMPDIR=" + dir, QUILLON_BINARY, "-T", suite, "-t", "1"}, dir));
+        EXPECT_TRUE(read_until(run, "Testing: avoid.f3", 30000)) << run.out;
+        const int running = threads_of(run.pid);
+        ProgramResult r = finish_session(run, 30000);
+        EXPECT_EQ(r.status, 0) << c.value;
+        EXPECT_EQ(running, c.threads) << c.value;
+        EXPECT_NE(r.out.find("Best move: Qg6 (#02)  Solved (1/1)\n"), std::string::npos)
+            << c.value << "\n"
+            << r.out;
+        EXPECT_TRUE(std::regex_search(
+            r.out, std::regex("\nTime: \\d+\\.\\d\\d, Average: \\d+\\.\\d\\d, Nodes: [1-9]\\d*, "
+                              "nps: \\d+\nSummary: 2/2\n")))
+            << r.out;
+        EXPECT_EQ(r.out.find("unknown symbol"), std::string::npos) << r.out;
+        if (c.warning.empty())
+            EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out;
+        else
+            EXPECT_NE(r.out.find(c.warning + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("ThreadSanitizer"), std::string::npos) << r.err;
+    }
+
+    // In UCI the engine starts with the configured searchers, and "Threads" changes them.
+    write_file(dir + "/quillon.cfg", "THREADS " + std::to_string(four) + "\n");
+    start();
+    send("uci");
+    expect_line("uciok");
+    send("isready");
+    expect_line("readyok");
+    EXPECT_EQ(threads_of(engine.pid), four);
+    send("position startpos moves e2e4");
+    send("go depth 6");
+    ASSERT_FALSE(search_lines().empty());
+    send("setoption name Threads value 1");
+    send("isready");
+    expect_line("readyok");
+    EXPECT_EQ(threads_of(engine.pid), 1);
     EXPECT_EQ(quit(), 0);
     EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
 }
