@@ -106,12 +106,15 @@ void check_time(Engine& engine) {
     if (e >= limits.time_allotted && !limits.ponder && !limits.infinite &&
         (engine.searcher.extend_time == 0 || e > limits.time_max))
         search.stop_search = 1;
+    // The node limit counts every searcher's nodes. The others count on while the first counts
+    // toward its next poll, so the gap shrinks by their number.
     if (limits.nodes != 0 && !limits.ponder) {
-        if (uint64_t(engine.searcher.node_count) >= limits.nodes)
+        const uint64_t nodes = searched_nodes(engine);
+        if (nodes >= limits.nodes)
             search.stop_search = 1;
         else
             engine.searcher.poll_countdown =
-                poll_gap_before(limits.nodes - engine.searcher.node_count);
+                poll_gap_before((limits.nodes - nodes) / uint64_t(searcher_count()));
     }
     if (search.node_ceiling != 0) {
         if (engine.searcher.node_count >= search.node_ceiling) {

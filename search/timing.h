@@ -26,8 +26,9 @@ int nodes_per_second(const Engine& engine);
 // Sets the limits' time_allotted and time_max from the clock of the side to move, its increment,
 // the moves to go or the time control, and the fixed move time.
 void allot_time(const Engine& engine, SearchLimits& limits);
-// Raises stop_search when the budget, the node limit or the node ceiling is spent; in UCI prints
-// the status line at most every three seconds. Under a node limit or ceiling it brings the next
+// Raises stop_search when the budget, the node limit (the nodes of every searcher) or the node
+// ceiling (the first searcher's) is spent; in UCI prints the status line at most every three
+// seconds. Under a node limit or ceiling it brings the next
 // poll nearer as the limit nears.
 void check_time(Engine& engine);
 // Alpha-beta nodes until the next poll when nodes_left (of all kinds) remain under a node limit.

@@ -55,6 +55,16 @@ int threads_of(int pid) {
     return at == std::string::npos ? -1 : atoi(status.c_str() + at + 9);
 }
 
+// The node count of the last info line with one before the bestmove.
+long long last_info_nodes(const std::vector<std::string>& lines) {
+    long long nodes = -1;
+    std::smatch m;
+    for (const std::string& l : lines)
+        if (l.rfind("info", 0) == 0 && std::regex_search(l, m, std::regex(" nodes ([0-9]+)")))
+            nodes = std::stoll(m[1]);
+    return nodes;
+}
+
 } // namespace
 
 // The mate is found and reported alike whatever the number of searchers: the first searcher
@@ -102,6 +112,26 @@ TEST_F(ThreadsTest, NodeAndDepthLimitsEndAtEightThreads) {
     expect_line("readyok");
     EXPECT_EQ(quit(), 0);
     EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
+}
+
+// A node limit counts the nodes of every searcher: at eight searchers the search ends near the
+// limit, not after eight times as many nodes; at one it ends where it always has.
+TEST_F(ThreadsTest, NodeLimitCountsTheNodesOfEverySearcher) {
+    const long long limit = 200000;
+    for (int threads : {8, 1}) {
+        start_uci(searcher_cap(threads));
+        for (const char* moves : {"", " moves e2e4 e7e5 g1f3", " moves d2d4 g8f6 c2c4 e7e6"}) {
+            send(std::string("position startpos") + moves);
+            send("go nodes " + std::to_string(limit));
+            const long long nodes = last_info_nodes(search_lines(30000));
+            EXPECT_GE(nodes, limit) << threads << moves;
+            EXPECT_LT(nodes, 2 * limit) << threads << moves;
+        }
+        EXPECT_EQ(quit(), 0);
+        EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
+        TearDown();
+        SetUp();
+    }
 }
 
 // Stop, go and ponderhit at random moments at four searchers: every go is answered by exactly one
