@@ -84,6 +84,7 @@ void poll_clock_and_input(Engine& engine) {
     if (engine.searcher.helper) {
         engine.searcher.poll_countdown = POLL_INTERVAL;
         publish_helper_nodes(engine);
+        check_helper_nodes();
         return;
     }
     search.interrupt_requested = 0;

@@ -248,9 +248,14 @@ inline void request_interrupt() {
     search.interrupt_requested = 1;
 }
 // The opponent played the move a ponder search is on: it goes on as an ordinary search of the
-// engine's move, under the clock and the stop rules.
+// engine's move, under the clock and the stop rules. Written as an atomic word: the helpers read
+// it (pondering_now) while they search.
 inline void end_pondering() {
-    search.limits.ponder = false;
+    __atomic_store_n(&search.limits.ponder, false, __ATOMIC_RELAXED);
+}
+// Whether the running search is still on the opponent's time; any searcher may ask.
+inline bool pondering_now() {
+    return __atomic_load_n(&search.limits.ponder, __ATOMIC_RELAXED);
 }
 
 // Moves a principal variation holds, and an analysed line with it.

@@ -127,6 +127,12 @@ void check_time(Engine& engine) {
     }
 }
 
+void check_helper_nodes() {
+    const uint64_t limit = search.limits.nodes;
+    if (limit != 0 && !pondering_now() && helper_nodes() >= limit)
+        search.stop_search = 1;
+}
+
 const char* time_text(uint32_t start, uint32_t end) {
     static char text[32];
     const uint32_t d = end - start;

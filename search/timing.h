@@ -31,6 +31,9 @@ void allot_time(const Engine& engine, SearchLimits& limits);
 // seconds. Under a node limit or ceiling it brings the next
 // poll nearer as the limit nears.
 void check_time(Engine& engine);
+// A helper's look at the node limit, at its polls: once the helpers' own nodes reach it the search
+// stops, so that the limit holds while the first searcher waits for a processor.
+void check_helper_nodes();
 // Alpha-beta nodes until the next poll when nodes_left (of all kinds) remain under a node limit.
 int poll_gap_before(uint64_t nodes_left);
 
