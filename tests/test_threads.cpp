@@ -55,6 +55,16 @@ int threads_of(int pid) {
     return at == std::string::npos ? -1 : atoi(status.c_str() + at + 9);
 }
 
+// The threads of an engine process with that many searchers from its start: ThreadSanitizer adds
+// one of its own once a program has a second thread, and keeps it.
+int threads_for_searchers(int searchers) {
+#if defined(__SANITIZE_THREAD__)
+    return searchers > 1 ? searchers + 1 : 1;
+#else
+    return searchers;
+#endif
+}
+
 // The node count of the last info line with one before the bestmove.
 long long last_info_nodes(const std::vector<std::string>& lines) {
     long long nodes = -1;
@@ -309,6 +319,7 @@ TEST_F(ThreadsTest, ConfigurationThreadsKeySetsTheSearchersAtStartUp) {
         int threads;
         std::string warning; // "" none
     } cases[] = {
+        {"1", 1, ""},
         {std::to_string(four), four, ""},
         {std::to_string(most), most, ""},
         {"0", 1, "Warning: 0 is not a count from 1 to " + std::to_string(most) + refused},
@@ -334,7 +345,7 @@ TEST_F(ThreadsTest, ConfigurationThreadsKeySetsTheSearchersAtStartUp) {
         const int running = threads_of(run.pid);
         ProgramResult r = finish_session(run, 30000);
         EXPECT_EQ(r.status, 0) << c.value;
-        EXPECT_EQ(running, c.threads) << c.value;
+        EXPECT_EQ(running, threads_for_searchers(c.threads)) << c.value;
         EXPECT_NE(r.out.find("Best move: Qg6 (#02)  Solved (1/1)\n"), std::string::npos)
             << c.value << "\n"
             << r.out;
@@ -357,14 +368,15 @@ TEST_F(ThreadsTest, ConfigurationThreadsKeySetsTheSearchersAtStartUp) {
     expect_line("uciok");
     send("isready");
     expect_line("readyok");
-    EXPECT_EQ(threads_of(engine.pid), four);
+    const int with_four = threads_of(engine.pid);
+    EXPECT_EQ(with_four, threads_for_searchers(four));
     send("position startpos moves e2e4");
     send("go depth 6");
     ASSERT_FALSE(search_lines().empty());
     send("setoption name Threads value 1");
     send("isready");
     expect_line("readyok");
-    EXPECT_EQ(threads_of(engine.pid), 1);
+    EXPECT_EQ(with_four - threads_of(engine.pid), four - 1);
     EXPECT_EQ(quit(), 0);
     EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
 }
