@@ -10,6 +10,9 @@
 TranspositionTable hash_table{};
 HashSplit hash_split{};
 
+// Plies of draft by which an entry must be deeper than a helper's bound to be kept.
+static constexpr int HELPER_KEEPS_DEEPER = 3 * ONE_PLY;
+
 static uint32_t power_of_two_floor(uint64_t n);
 static HashEntry* bucket_of(uint64_t key);
 static int score_to_table(int score, int ply);
@@ -164,6 +167,12 @@ void store_hash(Engine& engine, Move move, int depth, int ply, int score, int bo
     HashEntry* slot;
     HashEntry old;
     if (entry_matches(first, key)) {
+        // A helper's bound does not replace a much deeper result for the same position: the
+        // helpers search shallower iterations than the first searcher now and then, and their
+        // stores would take away what its iteration needs.
+        if (engine.searcher.helper && bound != BOUND_EXACT &&
+            entry_draft(first) > depth + HELPER_KEEPS_DEEPER)
+            return;
         slot = &bucket[0];
         old = first;
     } else if (entry_draft(first) > depth && entry_age(first) == age) {

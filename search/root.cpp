@@ -369,6 +369,27 @@ SearchResult search_result(const Engine& engine) {
     return result;
 }
 
+// A helper that searched to its end an iteration deeper than any the first searcher began, and
+// scored it higher, has the better answer: its line becomes the search's, reported as the last
+// line. Mates stay the first searcher's, as do the test-suite runner's answers, a tablebase win
+// and a forced move; a depth limit holds for the answer as for the first searcher.
+static void answer_with_deeper_helper(Engine& engine, int begun_depth) {
+    if (engine.test_suite_mode || engine.searcher.tablebase_win || engine.root_move_count < 2)
+        return;
+    const Engine* helper = deeper_helper(begun_depth, engine.root_score, search.limits.depth);
+    if (!helper || helper->completed.line[0] == engine.best_move)
+        return;
+    const CompletedIteration& done = helper->completed;
+    SearchStack& st = engine.stack;
+    for (int i = 0; i < done.length; i++)
+        st.pv_table[0][i] = done.line[i];
+    st.pv_length[0] = done.length;
+    engine.best_move = done.line[0];
+    engine.root_score = done.score;
+    engine.searcher.ponder_move = done.length > 1 ? done.line[1] : 0;
+    report_iteration_end(engine, done.depth + ROOT_DEPTH_BONUS, done.score);
+}
+
 SearchResult think(Engine& engine, const SearchLimits& limits) {
     SearchStack& st = engine.stack;
     if (options.multipv > 1)
@@ -451,6 +472,9 @@ SearchResult think(Engine& engine, const SearchLimits& limits) {
         st.pv_length[0] > 1)
         engine.searcher.ponder_move = st.pv_table[0][1];
     stop_helpers();
+    // The loop has moved the depth on past the last iteration it began.
+    if (searcher_count() > 1)
+        answer_with_deeper_helper(engine, engine.searcher.iteration_depth - ONE_PLY);
     report_summary(engine);
     return search_result(engine);
 }

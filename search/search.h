@@ -144,6 +144,14 @@ struct SearcherState {
     uint64_t published_nodes;
 };
 
+// A helper's last iteration searched to its end, which the first searcher may answer with.
+struct CompletedIteration {
+    int depth; // depth units; 0 while the helper has completed none in this search
+    int score;
+    int length;
+    Move line[MAX_PLY];
+};
+
 // One engine record per game being played: the board, the game, and the search's per-ply data;
 // it is the searcher's own record, passed to everything the search calls.
 struct Engine {
@@ -162,7 +170,8 @@ struct Engine {
     int32_t sort_keys[SORT_KEY_COUNT];
     HistoryTable history_table; // move-ordering history counters
     SearcherState searcher;
-    Evaluator eval; // the evaluation's lazy margin, root side and pawn cache
+    CompletedIteration completed; // a helper's, written while it searches
+    Evaluator eval;               // the evaluation's lazy margin, root side and pawn cache
     // The multi-line analysis: one line per root move, kept from one analysis to the next so
     // that the last one can be looked at; MAX_ROOT_MOVES entries.
     AnalysisLine* lines;

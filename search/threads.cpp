@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -36,6 +37,15 @@ bool pool_closing = false;
 // Half width of a helper's aspiration window, as the first searcher's.
 constexpr int HELPER_ASPIRATION = 35;
 
+// The blocks of iterations the helpers skip, by their number (helper k takes row (k - 1) % 20):
+// helpers 1 and 2 search every other depth, each the depths the other leaves out, helpers 3 to 6
+// two depths of every four, and so on.
+constexpr int SKIP_PATTERNS = 20;
+constexpr int skip_block[SKIP_PATTERNS] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+                                           3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr int skip_phase[SKIP_PATTERNS] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3,
+                                           4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+
 } // namespace
 
 static void helper_search(Engine& engine);
@@ -61,16 +71,41 @@ static void prepare_helper(Engine& engine) {
     engine.stack.move_stack_start[1] = 0;
 }
 
-// Iterative deepening on the helper's own record until the stop flag or the depth limit: the
-// first searcher's loop without its output, its clock and its stop rules.
+bool helper_skips_iteration(int helper, int plies, int game_plies) {
+    const int row = (helper - 1) % SKIP_PATTERNS;
+    return ((plies + game_plies + skip_phase[row]) / skip_block[row]) % 2 != 0;
+}
+
+// The helper's line and score after an iteration searched to its end.
+static void complete_iteration(Engine& engine, int score) {
+    const SearchStack& st = engine.stack;
+    CompletedIteration& done = engine.completed;
+    if (st.pv_length[0] == 0)
+        return;
+    done.depth = engine.searcher.iteration_depth;
+    done.score = score;
+    done.length = st.pv_length[0];
+    for (int i = 0; i < done.length; i++)
+        done.line[i] = st.pv_table[0][i];
+}
+
+// Iterative deepening on the helper's own record until the stop flag: the first searcher's loop
+// without its output, its clock and its stop rules. A helper does not stop at a depth limit: its
+// deeper iterations fill the table for the first searcher's last one, and it ends when that ends.
 static void helper_search(Engine& engine) {
     prepare_helper(engine);
     SearcherState& s = engine.searcher;
-    s.iteration_depth = ONE_PLY * (1 + s.helper % HELPER_DEPTH_SPREAD);
+    engine.completed.depth = 0;
+    s.iteration_depth = ONE_PLY;
     prepare_iteration(engine);
     build_root_moves(engine, s.iteration_depth + ROOT_DEPTH_BONUS);
     int last_score = 0;
-    for (; iteration_due(engine); s.iteration_depth += ONE_PLY) {
+    const int game_plies = engine.history->move_count;
+    for (; !search.stop_search && s.iteration_depth <= DEFAULT_MAX_DEPTH;
+         s.iteration_depth += ONE_PLY) {
+        if (s.iteration_depth > ONE_PLY &&
+            helper_skips_iteration(s.helper, s.iteration_depth / ONE_PLY, game_plies))
+            continue;
         prepare_iteration(engine);
         s.extend_time = 0;
         for (int i = 0; i < MAX_ROOT_MOVES; i++)
@@ -84,6 +119,8 @@ static void helper_search(Engine& engine) {
         last_score = v;
         if (engine.root_move_count == 0)
             break;
+        if (!search.stop_search)
+            complete_iteration(engine, v);
     }
     publish_helper_nodes(engine);
 }
@@ -192,4 +229,29 @@ uint64_t helper_nodes() {
     for (int i = 0; i < helper_count; i++)
         sum += __atomic_load_n(&helpers[i].engine->searcher.published_nodes, __ATOMIC_RELAXED);
     return sum;
+}
+
+int deeper_iteration(const CompletedIteration* const* done, int count, int depth, int score,
+                     int depth_limit) {
+    if (abs(score) > MATE_THRESHOLD)
+        return -1;
+    int chosen = -1;
+    for (int i = 0; i < count; i++) {
+        const CompletedIteration& d = *done[i];
+        if (d.depth > depth && d.depth <= depth_limit && d.score > score &&
+            abs(d.score) <= MATE_THRESHOLD) {
+            chosen = i;
+            depth = d.depth;
+            score = d.score;
+        }
+    }
+    return chosen;
+}
+
+const Engine* deeper_helper(int depth, int score, int depth_limit) {
+    const CompletedIteration* done[MAX_SEARCHERS];
+    for (int i = 0; i < helper_count; i++)
+        done[i] = &helpers[i].engine->completed;
+    const int chosen = deeper_iteration(done, helper_count, depth, score, depth_limit);
+    return chosen < 0 ? nullptr : helpers[chosen].engine;
 }

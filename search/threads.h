@@ -8,9 +8,6 @@
 
 // Most searchers a search runs on, the first included.
 constexpr int MAX_SEARCHERS = 256;
-// Helpers start their iterations this many plies apart, by their number: helper k begins at
-// depth 1 + k % HELPER_DEPTH_SPREAD, so that they are not all at the same depth at once.
-constexpr int HELPER_DEPTH_SPREAD = 4;
 
 // Searchers the next search runs on, the first included; 1 without helpers.
 int searcher_count();
@@ -30,6 +27,19 @@ void start_helpers(const Engine& first);
 void stop_helpers();
 // Forgets the helpers' node counts of the last search; prepare_search calls it.
 void reset_helper_nodes();
+// Whether helper (numbered from 1) leaves out the iteration of this many plies: the helpers skip
+// iterations in blocks of one to four plies, each at its own phase, so that while some search
+// one depth others search the next, and their entries are of use to the first searcher's
+// iteration before it gets there. game_plies moves the phases on from one move to the next.
+bool helper_skips_iteration(int helper, int plies, int game_plies);
+// The helper whose last completed iteration the first searcher answers with, or null: one that
+// completed an iteration deeper than depth and not beyond depth_limit with a score above score,
+// neither of them a mate score; of several, a deeper one only where it scores higher still.
+// Called after stop_helpers.
+const Engine* deeper_helper(int depth, int score, int depth_limit);
+// The choice itself over count completed iterations: the index of the chosen one, or -1.
+int deeper_iteration(const CompletedIteration* const* done, int count, int depth, int score,
+                     int depth_limit);
 // Nodes the helpers of the running (or last) search have counted so far, as they last published.
 uint64_t helper_nodes();
 // The first searcher's nodes and every helper's together.

@@ -273,6 +273,39 @@ TEST_F(HashTest, SameKeyOverwritesItsEntryAndKeepsTheMoveOfAMovelessStore) {
     EXPECT_EQ(hash_table.entries[2 * 3 + 1].move, MOVE_1);
 }
 
+// A helper's bound does not take the place of a much deeper entry for the same position; its
+// exact result, a bound near the entry's draft and every store of the first searcher do.
+TEST_F(HashTest, HelperBoundKeepsAMuchDeeperEntryOfTheSamePosition) {
+    Engine* helper = create_engine_record();
+    helper->searcher.helper = 1;
+    struct Case {
+        const char* what;
+        bool by_helper;
+        int depth, bound;
+        bool kept;
+    } cases[] = {
+        {"helper's shallow bound", true, 12, BOUND_LOWER, true},
+        {"helper's shallow upper bound", true, 12, BOUND_UPPER, true},
+        {"helper's exact result", true, 12, BOUND_EXACT, false},
+        {"helper's bound three plies short", true, 24, BOUND_LOWER, false},
+        {"first searcher's shallow bound", false, 12, BOUND_LOWER, false},
+    };
+    for (const Case& c : cases) {
+        clear_hash();
+        store(KEY_A, MOVE_1, 60, 0, 10, BOUND_EXACT, 0);
+        Engine& e = c.by_helper ? *helper : *test_engine();
+        e.pos.key = 0;
+        e.pos.key_stack[0] = KEY_A;
+        e.stack.mate_threat[1] = 0;
+        store_hash(e, MOVE_2, c.depth, 0, 50, c.bound);
+        const HashEntry& slot = hash_table.entries[2 * 3];
+        EXPECT_TRUE(entry_matches(slot, KEY_A)) << c.what;
+        EXPECT_EQ(entry_draft(slot), c.kept ? 60 : c.depth) << c.what;
+        EXPECT_EQ(slot.move, c.kept ? MOVE_1 : MOVE_2) << c.what;
+    }
+    free_engine_record(helper);
+}
+
 TEST_F(HashTest, FlagsPackEveryField) {
     search.tt_age = 5;
     store(KEY_A, MOVE_1, 771, 0, -32000, BOUND_LOWER, 1);

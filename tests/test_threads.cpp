@@ -3,6 +3,7 @@
 // search left exactly as it was. make tsan runs these under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <regex>
@@ -117,6 +118,16 @@ TEST_F(ThreadsTest, NodeAndDepthLimitsEndAtEightThreads) {
         std::vector<std::string> lines = search_lines(30000);
         ASSERT_FALSE(lines.empty()) << go;
         EXPECT_NE(second_word(lines.back()), "") << go;
+        // The helpers search past a depth limit, but the answer and its lines keep to it.
+        int limit = 0;
+        if (sscanf(go, "go depth %d", &limit) == 1) {
+            for (const std::string& l : lines) {
+                int depth = 0;
+                if (sscanf(l.c_str(), "info depth %d", &depth) == 1) {
+                    EXPECT_LE(depth, limit) << go << ": " << l;
+                }
+            }
+        }
     }
     send("isready");
     expect_line("readyok");
