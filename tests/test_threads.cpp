@@ -343,6 +343,13 @@ TEST_F(ThreadsTest, ConfigurationThreadsKeySetsTheSearchersAtStartUp) {
     // WAC.001 is a mate in two; avoiding f3 is never proved early and takes the whole second, in
     // which the runner's threads are counted.
     const std::string suite = dir + "/suite.epd";
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer makes every searcher many times slower, and at the machine's every thread
+    // their sum grows no further than at four: the first searcher needs longer for the mate.
+    const std::string seconds = "4";
+#else
+    const std::string seconds = "1";
+#endif
     write_file(suite,
                "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - bm Qg6; id "
                "\"WAC.001\";\n"
@@ -351,7 +358,8 @@ TEST_F(ThreadsTest, ConfigurationThreadsKeySetsTheSearchersAtStartUp) {
         write_file(dir + "/quillon.cfg", "HASH 16M\nTHREADS " + c.value + "\nRESIGN 650\n");
         Session run{};
         ASSERT_TRUE(start_session(run, "/usr/bin/env",
-                                  {"TMPDIR=" + dir, QUILLON_BINARY, "-T", suite, "-t", "1"}, dir));
+                                  {"TMPDIR=" + dir, QUILLON_BINARY, "-T", suite, "-t", seconds},
+                                  dir));
         EXPECT_TRUE(read_until(run, "Testing: avoid.f3", 30000)) << run.out;
         const int running = threads_of(run.pid);
         ProgramResult r = finish_session(run, 30000);
