@@ -44,6 +44,11 @@
 //                                 and library paths (search/tbprobe.cpp)  shared.
 //                                 start_tablebases, tb_set_cache, and prepare_search from
 //                                 options.tb_enabled; read-only during a search.
+//   syzygy_tables, the Syzygy library's tables and the list of files in use (search/syzygy.cpp)
+//                                 shared. start_syzygy and stop_syzygy, between searches; every
+//                                 table is set up there, so that the searchers' probes only read.
+//   syzygy_search, syzygy_root (search/syzygy.h, search/root.h)  shared. prepare_search and the
+//                                 first searcher before the helpers start; read-only after.
 //   playing_level (search/timing.h)  shared. set_level.
 //   book (book/book.h)            driver's. open_book and close_book; a book move is chosen
 //                                 before any search.
@@ -87,7 +92,14 @@ struct EngineOptions {
     char tb_path[FILE_NAME_SIZE];
     int tb_cache_size; // bytes
     int threads;       // searchers at start-up (THREADS); the protocols change the pool itself
-    int max_depth;     // twelfths of a ply; set_level writes it too
+    // The Syzygy tables: off with -x and -I; their folders (':' between two), and how the search
+    // uses them.
+    int syzygy_enabled;
+    char syzygy_path[FILE_NAME_SIZE];
+    int syzygy_probe_depth; // plies a node must have left to probe, 1..100
+    int syzygy_50_move_rule;
+    int syzygy_probe_limit; // probes positions of at most this many pieces, 0..7
+    int max_depth;          // twelfths of a ply; set_level writes it too
     int control_moves;
     int control_seconds;
     int print_diagram; // counter

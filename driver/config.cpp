@@ -21,6 +21,7 @@ ConfigKey config_keys[CONFIG_KEY_COUNT] = {
     {"TB_PATH", CONFIG_TEXT, nullptr, options.tb_path, 0, 0, nullptr},
     // Read, not listed by -C.
     {"THREADS", CONFIG_COUNT, &options.threads, nullptr, 0, 0, hardware_searchers},
+    {"SYZYGY_PATH", CONFIG_TEXT, nullptr, options.syzygy_path, 0, 0, nullptr},
 };
 
 static int find_key(const char* key);

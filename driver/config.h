@@ -23,11 +23,11 @@ struct ConfigKey {
 };
 
 // "RESIGN", "HASH", "LOGFNAME", "BOOK", "EGTB_HASH_SIZE", "TB_PATH", in print-out order, then the
-// rows that are read but not printed: "THREADS".
-constexpr int CONFIG_KEY_COUNT = 7;
-// The rows print_config shows: the first ones of the table.
-constexpr int CONFIG_LISTED_KEY_COUNT = 6;
+// rows that are read but not printed: "THREADS", "SYZYGY_PATH".
+constexpr int CONFIG_KEY_COUNT = 8;
 extern ConfigKey config_keys[CONFIG_KEY_COUNT];
+// The rows -C prints, the first of the table.
+constexpr int CONFIG_LISTED_KEY_COUNT = 6;
 
 // Clears the set flags of every row (start-up state).
 void reset_config();

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
+#include "search/syzygy.h"
 #include "search/tablebase.h"
 #include "search/tbprobe.h"
 
@@ -96,5 +97,33 @@ void set_tables_folder(const char* path) {
         }
     } else if (open_tables_for_interface() == 0) {
         options.tb_enabled = 0;
+    }
+}
+
+// A message about the Syzygy tables: an "info string" for a UCI interface; the console and the
+// log otherwise (the log in every dialect).
+static void say_syzygy(const char* text) {
+    if (driver.protocol == PROTOCOL_UCI) {
+        printf("info string %s\n", text);
+        fflush(stdout);
+    }
+    print_and_log("%s\n", text);
+}
+
+int open_syzygy_tables() {
+    return start_syzygy(options.syzygy_path, say_syzygy);
+}
+
+void set_syzygy_folder(const char* path) {
+    if (!options.syzygy_enabled) {
+        say_syzygy("Endgame tables are off, the Syzygy folder is ignored");
+        return;
+    }
+    snprintf(options.syzygy_path, sizeof options.syzygy_path, "%s", path);
+    if (!options.syzygy_path[0]) {
+        stop_syzygy();
+        say_syzygy("No Syzygy tables folder");
+    } else {
+        open_syzygy_tables();
     }
 }

@@ -16,6 +16,14 @@ bool set_hash_megabytes(Engine& engine, int megabytes);
 // off already, the folder is ignored with a message.
 void set_tables_folder(const char* path);
 
+// Opens the Syzygy tables in these folders (':' between two) and says what it found, in the
+// dialect's form (and the log); an empty path closes the tables in use. With -x the path is
+// ignored with a message.
+void set_syzygy_folder(const char* path);
+// Opens the Syzygy tables at the configured folders and says what it found; the number of pieces
+// of the largest table, 0 for none.
+int open_syzygy_tables();
+
 // Opens the tables at the configured folder and tells the interface what it found there (the log
 // has the console's messages). Returns the largest number of pieces, 0 for none.
 int open_tables_for_interface();

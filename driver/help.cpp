@@ -22,6 +22,7 @@ const HelpLine console_help[] = {
     {"time", "time N", "the engine's clock, in centiseconds"},
     {"otim", "otim N", "the opponent's clock, in centiseconds"},
     {"cores", "cores N", "search on N threads"},
+    {"egtpath", "egtpath syzygy|gaviota DIR", "the folder of the Syzygy or Gaviota tables"},
     {"hard", "hard", "think on the opponent's time"},
     {"easy", "easy", "do not think on the opponent's time"},
     {"post", "post", "show the thinking lines"},

@@ -13,6 +13,7 @@
 #include "core/output.h"
 #include "driver/bench_mode.h"
 #include "driver/config.h"
+#include "driver/engine_settings.h"
 #include "driver/loop.h"
 #include "driver/options.h"
 #include "driver/play.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
         else
             tb_set_cache(size_t(options.tb_cache_size));
     }
+    if (options.syzygy_enabled && options.syzygy_path[0] && (isatty(0) || line.test_file))
+        open_syzygy_tables();
 
     if (line.test_file) {
         // The runner searches on a record of its own, with its own pawn cache.

@@ -13,6 +13,7 @@
 #include "driver/numbers.h"
 #include "search/multipv.h"
 #include "search/search.h"
+#include "search/syzygy_file.h"
 
 DriverState driver;
 
@@ -29,6 +30,10 @@ void reset_options() {
     // No tables folder until the configuration or an interface names one.
     options.tb_cache_size = 1048576;
     options.threads = 1;
+    options.syzygy_enabled = 1;
+    options.syzygy_probe_depth = 1;
+    options.syzygy_50_move_rule = 1;
+    options.syzygy_probe_limit = SYZYGY_MAX_PIECES;
     options.max_depth = DEFAULT_MAX_DEPTH;
     options.control_moves = 40;
     options.control_seconds = 300;
@@ -135,6 +140,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
             break;
         case 'x':
             options.tb_enabled = 0;
+            options.syzygy_enabled = 0;
             break;
         case 'T':
             line.test_file = optarg;
@@ -151,6 +157,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
         case 'I':
             line.pgn_file = optarg;
             options.tb_enabled = 0;
+            options.syzygy_enabled = 0;
             break;
         case 'D':
             line.book_depth = int_in_range(optarg, INT_MIN, INT_MAX);

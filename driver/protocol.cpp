@@ -31,6 +31,7 @@ static const Command commands[] = {
     {"memory", 2, 2, memory_command},
     {"cores", 2, 2, cores_command},
     {"option", 2, ANY_WORDS, option_command},
+    {"egtpath", 3, ANY_WORDS, egtpath_command},
     {"fritz", 1, ANY_WORDS, fritz_command},
     {"level", 1, ANY_WORDS, level_command},
     {"force", 1, ANY_WORDS, force_command},

@@ -20,6 +20,7 @@
 #include "search/hash.h"
 #include "search/multipv.h"
 #include "search/ordering.h"
+#include "search/syzygy.h"
 #include "search/tablebase.h"
 #include "search/tbprobe.h"
 #include "search/threads.h"
@@ -63,6 +64,12 @@ void uci_command(Engine&, const CommandWords&, const char*) {
     printf("option name NalimovPath type string default %s\n",
            options.tb_path[0] ? options.tb_path : EMPTY_OPTION_TEXT);
     printf("option name NalimovCache type spin min 1 max 128 default 1\n");
+    printf("option name SyzygyPath type string default %s\n",
+           options.syzygy_path[0] ? options.syzygy_path : EMPTY_OPTION_TEXT);
+    printf("option name SyzygyProbeDepth type spin min 1 max 100 default 1\n");
+    printf("option name Syzygy50MoveRule type check default true\n");
+    printf("option name SyzygyProbeLimit type spin min 0 max %d default %d\n", SYZYGY_MAX_PIECES,
+           SYZYGY_MAX_PIECES);
     printf("option name Clear Hash type button\n");
     printf("option name OwnBook type check default true\n");
     printf("option name Play level type spin min 1 max 11 default 11\n");
@@ -73,6 +80,8 @@ void uci_command(Engine&, const CommandWords&, const char*) {
     // tables on, so that the interface's own NalimovPath still counts.
     if (options.tb_enabled && options.tb_path[0] && open_tables_for_interface() > 0)
         tb_set_cache(size_t(options.tb_cache_size));
+    if (options.syzygy_enabled && options.syzygy_path[0])
+        open_syzygy_tables();
 }
 
 void uci_isready(Engine& engine, const CommandWords&, const char*) {
@@ -88,6 +97,24 @@ static void log_ignored_option(const CommandWords& words) {
     for (int i = 0; i < words.count; i++)
         print_and_log(" %s", words.word[i]);
     print_and_log("\n");
+}
+
+// A path option's value: its words joined with single blanks; the protocol's word for an empty
+// text gives an empty path.
+static void path_value(const CommandWords& words, char* path, size_t size) {
+    size_t used = 0;
+    path[0] = 0;
+    for (int i = 4; i < words.count; i++) {
+        size_t n = strlen(words.word[i]);
+        if (used + n + (i > 4) >= size)
+            break;
+        if (i > 4)
+            path[used++] = ' ';
+        memcpy(path + used, words.word[i], n + 1);
+        used += n;
+    }
+    if (!strcmp(path, EMPTY_OPTION_TEXT))
+        path[0] = 0;
 }
 
 // Option names are matched without regard to case, as the protocol asks.
@@ -113,21 +140,23 @@ void uci_setoption(Engine& engine, const CommandWords& words, const char*) {
             set_level(engine, int_in_range(word_at(words, 5), INT_MIN, INT_MAX));
     } else if (!strcasecmp(name, "NalimovPath")) {
         if (count > 4) {
-            // The value's words, joined with single blanks.
             char path[FILE_NAME_SIZE];
-            size_t used = 0;
-            path[0] = 0;
-            for (int i = 4; i < count; i++) {
-                size_t n = strlen(words.word[i]);
-                if (used + n + (i > 4) >= sizeof path)
-                    break;
-                if (i > 4)
-                    path[used++] = ' ';
-                memcpy(path + used, words.word[i], n + 1);
-                used += n;
-            }
-            set_tables_folder(strcmp(path, EMPTY_OPTION_TEXT) ? path : "");
+            path_value(words, path, sizeof path);
+            set_tables_folder(path);
         }
+    } else if (!strcasecmp(name, "SyzygyPath")) {
+        if (count > 4) {
+            char path[FILE_NAME_SIZE];
+            path_value(words, path, sizeof path);
+            set_syzygy_folder(path);
+        }
+    } else if (!strcasecmp(name, "SyzygyProbeDepth")) {
+        // Spin options: values outside the range are taken as its nearest end.
+        options.syzygy_probe_depth = int_in_range(word_at(words, 4), 1, 100);
+    } else if (!strcasecmp(name, "SyzygyProbeLimit")) {
+        options.syzygy_probe_limit = int_in_range(word_at(words, 4), 0, SYZYGY_MAX_PIECES);
+    } else if (!strcasecmp(name, "Syzygy50MoveRule")) {
+        options.syzygy_50_move_rule = strcmp(word_at(words, 4), "false") != 0;
     } else if (!strcasecmp(name, "Ponder")) {
         // The interface tells whether it may send "go ponder"; the engine ponders only when told
         // to, whatever the value, and spends its time alike.

@@ -182,6 +182,8 @@ void xboard_command(Engine&, const CommandWords&, const char*) {
         else
             tb_set_cache(size_t(options.tb_cache_size));
     }
+    if (options.syzygy_enabled && options.syzygy_path[0])
+        open_syzygy_tables();
 }
 
 void protover_command(Engine&, const CommandWords& words, const char*) {
@@ -200,6 +202,8 @@ void protover_command(Engine&, const CommandWords& words, const char*) {
     printf("feature option=\"%s -path %s\"\n", TABLES_OPTION, options.tb_path);
     printf("feature option=\"%s -button\"\n", CLEAR_HASH_OPTION);
     printf("feature smp=1\n");
+    // The kinds of endgame tables whose folders "egtpath" sets.
+    printf("feature egt=\"syzygy,gaviota\"\n");
     printf("feature done=1\n");
     printf("feature ping=1\n");
     fflush(stdout);
@@ -269,6 +273,27 @@ void option_command(Engine& engine, const CommandWords&, const char* line) {
         clear_hash();
     } else {
         report_bad_option(line, "unknown option");
+    }
+}
+
+// "egtpath KIND PATH": the folder of the endgame tables of a kind announced with the egt
+// feature. The path is the rest of the line, blanks included.
+void egtpath_command(Engine&, const CommandWords& words, const char* line) {
+    const char* kind = word_at(words, 1);
+    const char* path =
+        line ? line + (words.word[1] - words.text) + strlen(kind) : word_at(words, 2);
+    while (isspace((unsigned char)*path))
+        path++;
+    char folder[FILE_NAME_SIZE];
+    copy_trimmed(folder, sizeof folder, path, path + strlen(path));
+    if (!strcmp(kind, "syzygy")) {
+        set_syzygy_folder(folder);
+    } else if (!strcmp(kind, "gaviota")) {
+        set_tables_folder(folder);
+        if (options.tb_enabled && tb_max_pieces > 0)
+            tb_set_cache(size_t(options.tb_cache_size));
+    } else {
+        report_bad_option(line, "unknown table kind");
     }
 }
 

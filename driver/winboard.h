@@ -26,6 +26,7 @@ void xboard_command(Engine& engine, const CommandWords& words, const char* line)
 void protover_command(Engine& engine, const CommandWords& words, const char* line);
 // "memory N": the hash memory in megabytes.
 void memory_command(Engine& engine, const CommandWords& words, const char* line);
+void egtpath_command(Engine& engine, const CommandWords& words, const char* line);
 // "option NAME[=VALUE]" from the interface's engine settings dialog.
 void option_command(Engine& engine, const CommandWords& words, const char* line);
 void ping_command(Engine& engine, const CommandWords& words, const char* line);

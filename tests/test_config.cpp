@@ -67,7 +67,8 @@ TEST_F(ConfigFile, ValuesByType) {
                                "BOOK \"my book.bok\"\n"
                                "EGTB_HASH_SIZE 4m\n"
                                "TB_PATH \"/usr/share/tb\"\n"
-                               "THREADS 1\n");
+                               "THREADS 1\n"
+                               "SYZYGY_PATH \"/usr/share/syzygy:/tb 2\"\n");
     EXPECT_EQ(printed, "Loading configuration: " + path + "\n");
     EXPECT_EQ(options.resign_threshold, 450);
     EXPECT_EQ(options.hash_size, 67108864);
@@ -75,6 +76,7 @@ TEST_F(ConfigFile, ValuesByType) {
     EXPECT_STREQ(options.book_file_name, "my book.bok");
     EXPECT_EQ(options.tb_cache_size, 4194304);
     EXPECT_STREQ(options.tb_path, "/usr/share/tb");
+    EXPECT_STREQ(options.syzygy_path, "/usr/share/syzygy:/tb 2");
     for (const ConfigKey& k : config_keys) {
         EXPECT_TRUE(k.set) << k.key;
         EXPECT_FALSE(k.set_from_command_line) << k.key;

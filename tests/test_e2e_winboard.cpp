@@ -58,6 +58,7 @@ TEST_F(WinboardTest, ProtoverAnswersTheFeatureLinesInOrder) {
                                  "feature option=\"NalimovPath -path \"\n"
                                  "feature option=\"Clear Hash -button\"\n"
                                  "feature smp=1\n"
+                                 "feature egt=\"syzygy,gaviota\"\n"
                                  "feature done=1\n"
                                  "feature ping=1\n";
     size_t at = r.out.find("feature setboard=1");

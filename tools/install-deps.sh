@@ -40,6 +40,8 @@ check() {
     # engine is built without tables.
     [ -e /usr/include/gtb-probe.h ] || need libgaviotatb-dev "the endgame tables' probing library"
     [ -e /usr/include/zlib.h ] || need zlib1g-dev "zlib, which the tables' library reads with"
+    # The Syzygy tables are read with Debian's libfathom; without it the engine has no Syzygy.
+    [ -e /usr/include/tbprobe.h ] || need libfathom-dev "the Syzygy tables' probing library"
     if [ "$what" = test ] || [ "$what" = all ]; then
         [ -e /usr/include/gtest/gtest.h ] || need libgtest-dev "GoogleTest, which the tests are written in"
         # Debian's 3-piece tables in two more compressions, compared in the tests when present.
@@ -49,6 +51,9 @@ check() {
         # Debian's stockfish is the referee of the end-game tests: they play the won endings
         # against its defence (and are skipped with a one-line note when it is absent).
         [ -x /usr/games/stockfish ] || need stockfish "the defending side of the end-game tests"
+        # Debian's fathom gives the Syzygy tables' answers on the command line, as the tests'
+        # reference.
+        [ -x /usr/games/fathom ] || need fathom "the Syzygy tables' command-line probe, the tests' referee"
     fi
     if [ "$what" = fuzz ] || [ "$what" = all ]; then
         # make fuzz builds with clang and its libFuzzer runtime, and makes its seeds with python3.

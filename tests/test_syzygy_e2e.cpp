@@ -1,0 +1,111 @@
+// The Syzygy tables as the interfaces reach them: the UCI options, WinBoard's egtpath with the
+// egt feature, the configuration key for the console and a test suite, and what each dialect is
+// told about the folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/protocol_fixture.h"
+
+namespace {
+
+const std::string SYZYGY = std::string(QUILLON_TEST_DATA_DIR) + "/syzygy";
+const std::string FOUND = "35 Syzygy tables found in " + SYZYGY + ", up to 4 pieces";
+
+#ifdef QUILLON_HAVE_FATHOM
+#define REQUIRE_FATHOM()
+#else
+#define REQUIRE_FATHOM() GTEST_SKIP() << "built without the Syzygy library"
+#endif
+
+struct SyzygyUci : EngineConversation {
+    // The info strings up to "readyok".
+    std::vector<std::string> said_until_ready() {
+        send("isready");
+        std::vector<std::string> said;
+        for (;;) {
+            std::string line = expect_line("", 10000);
+            if (line.empty() || line == "readyok")
+                return said;
+            if (line.rfind("info string ", 0) == 0)
+                said.push_back(line.substr(12));
+        }
+    }
+};
+
+// Each folder the interface names is reported as it was found, in an info string (and in the
+// log); a missing folder is named with the reason, "<empty>" closes the tables, and with -x the
+// path is ignored.
+TEST_F(SyzygyUci, PathsAreReported) {
+    REQUIRE_FATHOM();
+    const std::string missing = SYZYGY + "/missing";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> paths;
+        std::vector<std::string> said;
+    } cases[] = {
+        {{}, {SYZYGY}, {FOUND}},
+        {{},
+         {missing},
+         {"Cannot read the Syzygy folder " + missing + ": No such file or directory",
+          "No Syzygy tables found in " + missing}},
+        // Two folders, the first without tables: the tables of the second count.
+        {{},
+         {missing + ":" + SYZYGY},
+         {"Cannot read the Syzygy folder " + missing + ": No such file or directory",
+          "35 Syzygy tables found in " + missing + ":" + SYZYGY + ", up to 4 pieces"}},
+        {{}, {SYZYGY, "<empty>"}, {FOUND, "No Syzygy tables folder"}},
+        {{"-x"}, {SYZYGY}, {"Endgame tables are off, the Syzygy folder is ignored"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paths.back());
+        TearDown();
+        SetUp();
+        start(c.args);
+        send("uci");
+        expect_line("uciok");
+        for (const std::string& p : c.paths)
+            send("setoption name SyzygyPath value " + p);
+        EXPECT_EQ(said_until_ready(), c.said);
+        EXPECT_EQ(quit(), 0);
+        EXPECT_NE(log_text().find(c.said.back() + "\n"), std::string::npos) << log_text();
+    }
+}
+
+// WinBoard: egt lists both kinds, "egtpath syzygy" and "egtpath gaviota" set each folder (said
+// in the log), another kind is refused in the protocol's error form.
+TEST_F(EngineConversation, WinboardEgtpathSetsEachKind) {
+    REQUIRE_FATHOM();
+    start();
+    send("xboard");
+    send("protover 2");
+    EXPECT_EQ(expect_line("feature egt"), "feature egt=\"syzygy,gaviota\"");
+    expect_line("feature done=1");
+    send("egtpath syzygy " + SYZYGY);
+    send("egtpath gaviota " + std::string(QUILLON_TEST_DATA_DIR) + "/gtb");
+    send("egtpath nalimov /tmp");
+    EXPECT_EQ(expect_line("Error"), "Error (unknown table kind): egtpath nalimov /tmp");
+    EXPECT_EQ(quit(), 0);
+    const std::string log = log_text();
+    EXPECT_NE(log.find(FOUND + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Initializing tablebases: " + std::string(QUILLON_TEST_DATA_DIR) + "/gtb\n"),
+              std::string::npos)
+        << log;
+}
+
+// The console and a test suite open the configured folder at start-up and say so; -C still
+// lists its six values.
+TEST(SyzygyConsole, ConfigurationKeyOpensTheTablesForATestSuite) {
+    REQUIRE_FATHOM();
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/quillon.cfg", "SYZYGY_PATH \"" + SYZYGY + "\"\n");
+    write_file(dir + "/one.epd", "8/8/3k4/8/8/8/1R6/1K6 w - - bm Rb6+; id \"krk\";\n");
+    ProgramResult r = run_quillon({"-T", "one.epd", "-t", "1"}, dir, "", 30000);
+    EXPECT_NE(r.out.find(FOUND + "\n"), std::string::npos) << r.out;
+    ProgramResult listed = run_quillon({"-C"}, dir, "");
+    EXPECT_EQ(listed.out.find("SYZYGY"), std::string::npos) << listed.out;
+    remove_temp_dir(dir);
+}
+
+} // namespace
