@@ -320,6 +320,9 @@ void print_tablebase_statistics(const SearchSummary& summary) {
                       (unsigned long)summary.tb_hits);
     else
         print_and_log("EGTB: disabled\n");
+    if (summary.syzygy_used)
+        print_and_log("Syzygy: probes %llu, hits %llu\n", (unsigned long long)summary.syzygy_probes,
+                      (unsigned long long)summary.syzygy_hits);
 }
 
 int cpu_load_per_mille(double percent) {
@@ -339,7 +342,7 @@ void show_summary(const SearchSummary& summary) {
     const int nps = summary.nps;
     if (driver.protocol == PROTOCOL_UCI) {
         printf("info nps %d nodes %" PRIu64 " cpuload %d tbhits %lu\n", nps, summary.nodes,
-               cpu_load_per_mille(load), (unsigned long)summary.tb_hits);
+               cpu_load_per_mille(load), (unsigned long)(summary.tb_hits + summary.syzygy_hits));
         fflush(stdout);
     }
     print_and_log("\n\nTime: %s, cpu %2.2f%%, nodes %" PRIu64 ", nps %d\n",

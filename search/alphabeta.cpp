@@ -8,6 +8,7 @@
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/quiesce.h"
+#include "search/syzygy.h"
 #include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/timing.h"
@@ -144,6 +145,18 @@ int alpha_beta(Engine& engine, int depth, int ply, int alpha, int beta, int null
             tb_score += ply;
         store_hash(engine, 0, DEFAULT_MAX_DEPTH, ply, tb_score, BOUND_EXACT);
         return tb_score;
+    }
+    // The Syzygy tables answer just after a capture or a pawn move, with the count at zero.
+    if (syzygy_search.probe_pieces && depth >= syzygy_search.probe_depth && !current_fifty(pos) &&
+        bit_count(pos.occupied) <= syzygy_search.probe_pieces) {
+        int wdl;
+        engine.searcher.syzygy_probes++;
+        if (syzygy_probe_wdl(pos, wdl)) {
+            engine.searcher.syzygy_hits++;
+            const int score = syzygy_score(wdl, syzygy_search.rule50);
+            store_hash(engine, 0, DEFAULT_MAX_DEPTH, ply, score, BOUND_EXACT);
+            return score;
+        }
     }
 
     st.later_child[ply + 1] = 0;

@@ -5,6 +5,7 @@
 #include "core/output.h"
 #include "core/settings.h"
 #include "search/hash.h"
+#include "search/syzygy.h"
 #include "search/threads.h"
 #include "search/timing.h"
 
@@ -105,7 +106,10 @@ void report_summary(const Engine& engine) {
     summary.nodes = searched_nodes(engine);
     summary.nps = nodes_per_second(engine);
     summary.tb_probes = engine.searcher.tb_probes;
+    summary.syzygy_probes = engine.searcher.syzygy_probes + helper_syzygy_counts(false);
+    summary.syzygy_hits = engine.searcher.syzygy_hits + helper_syzygy_counts(true);
     summary.tb_hits = engine.searcher.tb_hits;
+    summary.syzygy_used = syzygy_search.probe_pieces > 0;
     search_host.on_summary(summary);
 }
 

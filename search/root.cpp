@@ -1,5 +1,6 @@
 #include "search/root.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "search/ordering.h"
 #include "search/quiesce.h"
 #include "search/report.h"
+#include "search/syzygy.h"
 #include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/timing.h"
@@ -29,6 +31,9 @@ static bool stop_rules_apply(const Engine& engine);
 static bool in_searchmoves(Move m);
 static void move_to_front(Engine& engine, int index);
 static void store_pv_in_hash(Engine& engine);
+static void keep_syzygy_root_moves(Engine& engine);
+
+SyzygyRoot syzygy_root = {-1, {}, {}};
 
 // The early stop rules are for timed game searches only.
 static bool stop_rules_apply(const Engine& engine) {
@@ -82,6 +87,8 @@ void prepare_searcher(Engine& engine) {
     s.node_count = 0;
     s.tb_probes = 0;
     s.tb_hits = 0;
+    s.syzygy_probes = 0;
+    s.syzygy_hits = 0;
     prepare_evaluation(engine.eval, pos.side_to_move);
     st.pv_length[0] = 0;
     st.mate_threat[1] = 0;
@@ -107,6 +114,12 @@ void prepare_search(Engine& engine, const SearchLimits& limits) {
         engine.searcher.poll_countdown = poll_gap_before(search.node_ceiling);
     reset_hash_statistics();
     tb_search_enabled = options.tb_enabled;
+    const bool syzygy = options.syzygy_enabled && syzygy_tables.largest > 0;
+    syzygy_search.probe_pieces =
+        syzygy ? std::min(options.syzygy_probe_limit, syzygy_tables.largest) : 0;
+    syzygy_search.probe_depth = options.syzygy_probe_depth * ONE_PLY;
+    syzygy_search.rule50 = options.syzygy_50_move_rule != 0;
+    syzygy_root.count = -1;
     search.stop_search = 0;
     search.search_start = wall_clock();
     search.cpu_start = cpu_time();
@@ -186,6 +199,67 @@ void build_root_moves(Engine& engine, int depth) {
         count++;
     }
     engine.root_move_count = count;
+    keep_syzygy_root_moves(engine);
+}
+
+// The moves the Syzygy tables keep, in their rank's order (the picker's among equal ranks); all
+// of them when none of the kept moves is among the root moves.
+static void keep_syzygy_root_moves(Engine& engine) {
+    if (syzygy_root.count < 0)
+        return;
+    RootMove kept[MAX_ROOT_MOVES];
+    int rank[MAX_ROOT_MOVES];
+    int n = 0;
+    for (int i = 0; i < engine.root_move_count; i++)
+        for (int k = 0; k < syzygy_root.count; k++)
+            if (syzygy_root.moves[k] == engine.root_moves[i].move) {
+                int at = n++;
+                while (at > 0 && rank[at - 1] < syzygy_root.rank[k]) {
+                    kept[at] = kept[at - 1];
+                    rank[at] = rank[at - 1];
+                    at--;
+                }
+                kept[at] = engine.root_moves[i];
+                rank[at] = syzygy_root.rank[k];
+                break;
+            }
+    if (n == 0)
+        return;
+    memcpy(engine.root_moves, kept, n * sizeof(RootMove));
+    engine.root_move_count = n;
+}
+
+void rank_root_by_syzygy(Engine& engine) {
+    syzygy_root.count = -1;
+    Position& pos = engine.pos;
+    if (!syzygy_search.probe_pieces || bit_count(pos.occupied) > syzygy_search.probe_pieces)
+        return;
+    // Where the Gaviota tables hold the position, their exact mate distance decides.
+    if (tablebase_material_allows(pos)) {
+        SearcherState& s = engine.searcher;
+        const uint32_t probes = s.tb_probes, hits = s.tb_hits;
+        int score;
+        const bool held = probe_tablebase(pos, score, s);
+        s.tb_probes = probes;
+        s.tb_hits = hits;
+        if (held)
+            return;
+    }
+    Move moves[MAX_MOVES];
+    int rank[MAX_MOVES];
+    const int count = gen_legal(pos, moves);
+    int best_class;
+    if (count > MAX_ROOT_MOVES ||
+        !syzygy_rank_root_moves(pos, syzygy_search.rule50, moves, count, rank, best_class))
+        return;
+    int n = 0;
+    for (int i = 0; i < count; i++)
+        if (syzygy_rank_class(rank[i]) == best_class) {
+            syzygy_root.moves[n] = moves[i];
+            syzygy_root.rank[n] = rank[i];
+            n++;
+        }
+    syzygy_root.count = n;
 }
 
 int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
@@ -395,6 +469,7 @@ SearchResult think(Engine& engine, const SearchLimits& limits) {
     if (options.multipv > 1)
         return analyse_multipv(engine, limits, options.multipv);
     prepare_search(engine, limits);
+    rank_root_by_syzygy(engine);
     report_search_start(engine, false);
     // The helpers search beside the first searcher, which alone reports and answers; the level
     // noise draws from the one random generator and is searched on one searcher.

@@ -36,8 +36,22 @@ int root_extension(Move m, int gives_check, int& flags);
 // Score from the root's view of the root move just made, searched to depth (depth units) in the
 // root's window: by alpha_beta at ply 1, or by quiesce when less than a ply is left.
 int search_root_child(Engine& engine, int depth, int alpha, int beta);
-// The legal moves of the root in the picker's order, restricted to searchmoves when it is set.
+// The legal moves of the root in the picker's order, restricted to searchmoves when it is set,
+// and to the moves the Syzygy tables keep when they hold the root.
 void build_root_moves(Engine& engine, int depth);
+
+// The root moves the Syzygy tables keep for this search (those that hold the tables' result),
+// with their ranks; count -1 when the tables keep no list. Set by the first searcher before the
+// helpers start, read by every searcher as it builds its root moves.
+struct SyzygyRoot {
+    int count;
+    Move moves[MAX_ROOT_MOVES];
+    int rank[MAX_ROOT_MOVES];
+};
+extern SyzygyRoot syzygy_root;
+// Sets syzygy_root for the engine's root position: the moves of the tables' best result with
+// the fifty-move rule (or without it, by the option), unless the Gaviota tables hold the root.
+void rank_root_by_syzygy(Engine& engine);
 
 // Sorts n root moves or analysis lines by score, highest first, in place, as sort_by_keys sorts
 // moves: each pass takes the first-found lowest score of the unsorted front to its end, so equal

@@ -136,6 +136,9 @@ struct SearcherState {
     // tablebase statistics of this search
     uint32_t tb_probes;
     uint32_t tb_hits;
+    // Syzygy probes and hits of this search (every searcher probes them)
+    uint32_t syzygy_probes;
+    uint32_t syzygy_hits;
     // 0 for the first searcher, which owns the clock, the input, the output and the answer; a
     // helper's number from 1 otherwise. Helpers report nothing and stop only on the stop flag.
     int helper;
@@ -321,7 +324,11 @@ struct SearchSummary {
     uint64_t nodes;
     int nps;
     uint32_t tb_probes;
-    uint32_t tb_hits;
+    uint32_t tb_hits; // the Gaviota tables'
+    // The Syzygy probes and hits of every searcher; both 0 when the search had no Syzygy tables.
+    uint64_t syzygy_probes;
+    uint64_t syzygy_hits;
+    bool syzygy_used;
 };
 
 // What the search asks of the program around it, which installs it at start-up: the polls, and

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/movegen.h"
 #include "board/tables.h"
 #include "core/settings.h"
 
@@ -24,6 +25,7 @@ int syzygy_score(int wdl, bool rule50) {
 #ifdef QUILLON_HAVE_FATHOM
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,9 +35,10 @@ int syzygy_score(int wdl, bool rule50) {
 // The library finds a folder's tables by their names and trusts every file it finds; it reads
 // each table's header the first time it probes it, without a lock. So the engine checks every
 // file itself and hands the library a private folder of links to the whole ones only, and then
-// probes every table once while nothing else runs: from then on the library's probes read only
-// what it set up then. Its own messages about files (there are none for whole files) and about
-// unmapping the tables it drops go to standard error, which is quietened while it starts.
+// probes every table once while nothing else runs: from then on the win/draw/loss probes of the
+// searchers read only what it set up then (a distance-to-zeroing table is probed at the root
+// alone, before the helpers start). Its own messages about files (there are none for whole files)
+// and about unmapping the tables it drops go to standard error, which is quietened while it starts.
 
 namespace {
 
@@ -49,6 +52,9 @@ struct FoundTable {
 FoundTable found[MAX_FOLDER_TABLES];
 int found_count = 0;
 bool library_started = false;
+// The library's folder of links while its tables are in use: a distance-to-zeroing table it did
+// not set up at the start is set up at the root's first probe of it.
+char links_in_use[FILE_NAME_SIZE] = "";
 
 // The library's view of a position.
 struct TbBoard {
@@ -136,10 +142,13 @@ void scan_folder(const char* folder, void (*say)(const char*)) {
     closedir(dir);
 }
 
-// A legal position of the table's material with this side to move, for its first probe.
-void position_of(const SyzygyName& name, int side, Position& pos) {
-    uint64_t seed = 0x9e3779b97f4a7c15ull;
-    for (;;) {
+// A legal position of the table's material with this side to move for its first probe: one
+// without a capture or a promotion to make, so that the library answers from the table itself,
+// and for a distance-to-zeroing table one that is no draw (a draw is answered without it).
+// False when the tries find none (a material that is always drawn needs no such table).
+bool position_of(const SyzygyName& name, int side, Position& pos) {
+    uint64_t seed = 0x9e3779b97f4a7c15ull + uint64_t(side);
+    for (int tries = 0; tries < 2000; tries++) {
         int board[64] = {};
         auto place = [&](int code) {
             for (;;) {
@@ -160,42 +169,80 @@ void position_of(const SyzygyName& name, int side, Position& pos) {
                 place(BLACK | (kind + 1));
         }
         setup_position(pos, board, side, 0, 0, 0);
-        if (!in_check(pos, side ^ 1))
-            return;
+        if (in_check(pos, side ^ 1) || in_check(pos, side))
+            continue;
+        Move moves[MAX_MOVES];
+        if (gen_captures(pos, moves) != 0 || gen_legal(pos, moves) == 0)
+            continue;
+        if (name.wdl)
+            return true;
+        const TbBoard b = board_of(pos);
+        const unsigned wdl = tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops,
+                                          b.knights, b.pawns, 0, 0, 0, b.white_to_move);
+        if (wdl != TB_RESULT_FAILED && wdl != TB_DRAW)
+            return true;
     }
+    return false;
 }
 
 Position scratch;
 
-// Probes every table once, both sides to move, so that the library sets each of them up now.
+// Probes every table once, both sides to move, so that the library sets each of them up now:
+// the win/draw/loss tables first, which the probes of the others read.
 void set_up_every_table() {
-    for (int i = 0; i < found_count; i++) {
-        const SyzygyName& name = found[i].name;
-        for (int side = 0; side < 2; side++) {
-            position_of(name, side, scratch);
-            const TbBoard b = board_of(scratch);
-            if (name.wdl) {
-                tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
-                             b.pawns, 0, 0, 0, b.white_to_move);
-            } else {
-                unsigned results[TB_MAX_MOVES];
-                tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
-                              b.pawns, 0, 0, 0, b.white_to_move, results);
+    for (int pass = 0; pass < 2; pass++)
+        for (int i = 0; i < found_count; i++) {
+            const SyzygyName& name = found[i].name;
+            if (name.wdl != (pass == 0))
+                continue;
+            for (int side = 0; side < 2; side++) {
+                if (!position_of(name, side, scratch))
+                    continue;
+                const TbBoard b = board_of(scratch);
+                if (name.wdl) {
+                    tb_probe_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
+                                 b.pawns, 0, 0, 0, b.white_to_move);
+                } else {
+                    unsigned results[TB_MAX_MOVES];
+                    tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops,
+                                  b.knights, b.pawns, 0, 0, 0, b.white_to_move, results);
+                }
             }
         }
+}
+
+// The library's own start function. The Gaviota library, linked into the same program, has a
+// function of the same name, which a call by that name reaches; the library's is looked up in
+// the library itself (the build names its file; its usual name otherwise).
+bool library_init(const char* folder) {
+    using Init = bool (*)(const char*);
+    static Init init = nullptr;
+    if (!init) {
+        const char* names[] = {QUILLON_FATHOM_LIBRARY, "libfathom.so.1", "libfathom.so"};
+        for (const char* name : names) {
+            void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+            if (!handle)
+                continue;
+            init = reinterpret_cast<Init>(dlsym(handle, "tb_init"));
+            dlclose(handle);
+            if (init)
+                break;
+        }
     }
+    return init && init(folder);
 }
 
 // The library's start on a folder, with its messages about files it unmaps kept off the
 // standard error.
-void start_library(const char* folder) {
+bool start_library(const char* folder) {
     fflush(stderr);
     const int saved = dup(2);
     const int quiet = open("/dev/null", O_WRONLY);
     if (saved >= 0 && quiet >= 0)
         dup2(quiet, 2);
-    tb_init(folder);
-    set_up_every_table();
+    const bool started = library_init(folder);
+    if (started)
+        set_up_every_table();
     fflush(stderr);
     if (saved >= 0 && quiet >= 0)
         dup2(saved, 2);
@@ -203,11 +250,12 @@ void start_library(const char* folder) {
         close(saved);
     if (quiet >= 0)
         close(quiet);
-    library_started = true;
+    library_started = started;
+    return started;
 }
 
-// A private folder of links to the whole tables, for the library; removed again once every
-// table is set up (the library then holds them mapped). Returns false when it cannot be made.
+// A private folder of links to the whole tables, for the library, kept while they are in use.
+// Returns false when it cannot be made.
 bool link_folder(const char* const* folders, int folder_count, char* link_dir, size_t size) {
     const char* base = getenv("TMPDIR");
     if (!base || !*base)
@@ -234,6 +282,8 @@ bool link_folder(const char* const* folders, int folder_count, char* link_dir, s
 }
 
 void remove_link_folder(const char* link_dir) {
+    if (!link_dir[0])
+        return;
     for (int i = 0; i < found_count; i++) {
         char link_path[FILE_NAME_SIZE + 80];
         snprintf(link_path, sizeof link_path, "%s/%s", link_dir, found[i].file_name);
@@ -258,8 +308,15 @@ void empty_library() {
 
 } // namespace
 
+// The links of the tables in use are removed at exit.
+static void remove_links_in_use() {
+    remove_link_folder(links_in_use);
+    links_in_use[0] = 0;
+}
+
 void stop_syzygy() {
     empty_library();
+    remove_links_in_use();
     found_count = 0;
     syzygy_tables = SyzygyTables{};
 }
@@ -294,16 +351,23 @@ int start_syzygy(const char* paths, void (*say)(const char*)) {
         }
     }
     char link_dir[FILE_NAME_SIZE];
-    if (tables.wdl_tables > 0 && link_folder(folders, folder_count, link_dir, sizeof link_dir)) {
-        start_library(link_dir);
-        remove_link_folder(link_dir);
-        syzygy_tables = tables;
-    } else {
-        if (tables.wdl_tables > 0)
+    if (tables.wdl_tables > 0) {
+        if (!link_folder(folders, folder_count, link_dir, sizeof link_dir)) {
             say_text(say, "Cannot make a folder for the Syzygy tables in %s: %s",
                      getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp", strerror(errno));
-        found_count = 0;
+        } else if (!start_library(link_dir)) {
+            say_text(say, "The Syzygy probing library does not start%s%s", "", "");
+            remove_link_folder(link_dir);
+        } else {
+            snprintf(links_in_use, sizeof links_in_use, "%s", link_dir);
+            static bool cleanup_registered = false;
+            if (!cleanup_registered)
+                cleanup_registered = atexit(remove_links_in_use) == 0;
+            syzygy_tables = tables;
+        }
     }
+    if (syzygy_tables.wdl_tables == 0)
+        found_count = 0;
     char text[FILE_NAME_SIZE + 128];
     if (syzygy_tables.wdl_tables == 0) {
         snprintf(text, sizeof text, "No Syzygy tables found in %s", paths ? paths : "");
@@ -358,14 +422,22 @@ bool syzygy_rank_root_moves(const Position& pos, bool rule50, const Move* moves,
             if (int(TB_GET_FROM(res)) != move_from(m) || int(TB_GET_TO(res)) != move_to(m) ||
                 promotion != move_promotion(m))
                 continue;
-            int wdl = wdl_of(TB_GET_WDL(res));
-            if (!rule50)
-                wdl = wdl > 0 ? SYZYGY_WIN : wdl < 0 ? SYZYGY_LOSS : SYZYGY_DRAW;
+            const int wdl = wdl_of(TB_GET_WDL(res));
             int dtz = int(TB_GET_DTZ(res));
-            if (dtz > 999)
-                dtz = 999;
-            const int result_class = wdl + 2;
-            rank[i] = result_class * 1000 + (wdl > 0 ? 999 - dtz : wdl < 0 ? dtz : 0);
+            if (dtz > 399)
+                dtz = 399;
+            // Classes 0 loss, 1 draw, 2 win; the fifty-move rule makes a cursed win and a blessed
+            // loss draws, which rank above the plain draws and below them.
+            if (wdl == SYZYGY_WIN || (wdl == SYZYGY_CURSED_WIN && !rule50))
+                rank[i] = 2000 + 999 - dtz;
+            else if (wdl == SYZYGY_LOSS || (wdl == SYZYGY_BLESSED_LOSS && !rule50))
+                rank[i] = dtz;
+            else if (wdl == SYZYGY_CURSED_WIN)
+                rank[i] = 1000 + 600 + 399 - dtz;
+            else if (wdl == SYZYGY_BLESSED_LOSS)
+                rank[i] = 1000 + dtz;
+            else
+                rank[i] = 1000 + 500;
             break;
         }
         // A move the library did not list: the answer is incomplete.

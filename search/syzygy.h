@@ -53,11 +53,11 @@ bool syzygy_probe_wdl(const Position& pos, int& wdl);
 int syzygy_score(int wdl, bool rule50);
 
 // Ranks the count legal moves of the position by what the tables make of them, with the
-// position's fifty-move count: rank[i] for moves[i], higher is better. Moves of the table's best
-// result share its result class; among wins the move that zeroes the count sooner ranks higher,
-// among losses the one that holds out longer. Without rule50 a cursed win counts as a win and a
-// blessed loss as a loss. best_class receives the best result class (rank / 1000). False when
-// the position is not in the tables.
+// position's fifty-move count: rank[i] for moves[i], higher is better, rank / 1000 the result
+// class (0 loss, 1 draw, 2 win). Among wins the move that zeroes the count sooner ranks higher,
+// among losses the one that holds out longer. With rule50 a cursed win and a blessed loss are
+// draws (the cursed win first, the blessed loss last); without, a win and a loss. best_class
+// receives the best class of the moves. False when the position is not in the tables.
 bool syzygy_rank_root_moves(const Position& pos, bool rule50, const Move* moves, int count,
                             int* rank, int& best_class);
 // The result class of a rank.

@@ -224,6 +224,15 @@ void reset_helper_nodes() {
         __atomic_store_n(&helpers[i].engine->searcher.published_nodes, 0, __ATOMIC_RELAXED);
 }
 
+uint64_t helper_syzygy_counts(bool hits) {
+    uint64_t sum = 0;
+    for (int i = 0; i < helper_count; i++) {
+        const SearcherState& s = helpers[i].engine->searcher;
+        sum += hits ? s.syzygy_hits : s.syzygy_probes;
+    }
+    return sum;
+}
+
 uint64_t helper_nodes() {
     uint64_t sum = 0;
     for (int i = 0; i < helper_count; i++)

@@ -46,6 +46,9 @@ uint64_t helper_nodes();
 inline uint64_t searched_nodes(const Engine& engine) {
     return engine.searcher.node_count + helper_nodes();
 }
+// The Syzygy hits (or, with hits false, probes) of every helper in the last search; read after
+// stop_helpers, when the helpers wait.
+uint64_t helper_syzygy_counts(bool hits);
 // A helper's look at the clock: it publishes its node count for helper_nodes.
 inline void publish_helper_nodes(Engine& engine) {
     __atomic_store_n(&engine.searcher.published_nodes, engine.searcher.node_count,

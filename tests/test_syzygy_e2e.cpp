@@ -32,6 +32,16 @@ struct SyzygyUci : EngineConversation {
                 said.push_back(line.substr(12));
         }
     }
+    // The tbhits of a search of the position to depth plies, from an empty hash table.
+    long tbhits_of(const std::string& fen, int depth) {
+        send("setoption name Clear Hash");
+        send("position fen " + fen);
+        send("go depth " + std::to_string(depth));
+        std::string summary = expect_line("info nps", 30000);
+        expect_line("bestmove", 5000);
+        size_t at = summary.find(" tbhits ");
+        return at == std::string::npos ? -1 : atol(summary.c_str() + at + 8);
+    }
 };
 
 // Each folder the interface names is reported as it was found, in an info string (and in the
@@ -71,6 +81,31 @@ TEST_F(SyzygyUci, PathsAreReported) {
         EXPECT_EQ(quit(), 0);
         EXPECT_NE(log_text().find(c.said.back() + "\n"), std::string::npos) << log_text();
     }
+}
+
+// The configured folder is the option's default and opens at "uci"; the probes follow the
+// options: a capture into a four-piece table is probed, with SyzygyProbeLimit 0 nothing is, and
+// a probe depth beyond the search's depth leaves the tree alone too.
+TEST_F(SyzygyUci, ConfiguredFolderAndProbeOptions) {
+    REQUIRE_FATHOM();
+    write_file(dir + "/syzygy.cfg", "SYZYGY_PATH \"" + SYZYGY + "\"\n");
+    start({"-c", "syzygy.cfg"});
+    send("uci");
+    EXPECT_EQ(expect_line("option name SyzygyPath"),
+              "option name SyzygyPath type string default " + SYZYGY);
+    expect_line("uciok");
+    EXPECT_EQ(said_until_ready(), std::vector<std::string>{FOUND});
+    // White takes the knight or the rook next: positions of the tables.
+    const std::string fen = "8/8/3k4/8/2n5/8/1R2r3/1K6 w - - 0 1";
+    EXPECT_GT(tbhits_of(fen, 6), 0);
+    send("setoption name SyzygyProbeLimit value 0");
+    EXPECT_EQ(tbhits_of(fen, 6), 0);
+    send("setoption name SyzygyProbeLimit value 7");
+    send("setoption name SyzygyProbeDepth value 20");
+    EXPECT_EQ(tbhits_of(fen, 6), 0);
+    send("setoption name SyzygyProbeDepth value 1");
+    EXPECT_GT(tbhits_of(fen, 6), 0);
+    EXPECT_EQ(quit(), 0);
 }
 
 // WinBoard: egt lists both kinds, "egtpath syzygy" and "egtpath gaviota" set each folder (said
