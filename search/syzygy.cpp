@@ -398,6 +398,21 @@ bool syzygy_probe_wdl(const Position& pos, int& wdl) {
     return true;
 }
 
+bool syzygy_probe_dtz(const Position& pos, int& wdl, int& dtz) {
+    if (current_castling(pos) || bit_count(pos.occupied) > syzygy_tables.largest ||
+        syzygy_tables.dtz_tables == 0)
+        return false;
+    const TbBoard b = board_of(pos);
+    const unsigned root =
+        tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
+                      unsigned(current_fifty(pos)), 0, b.ep, b.white_to_move, nullptr);
+    if (root == TB_RESULT_FAILED || root == TB_RESULT_CHECKMATE || root == TB_RESULT_STALEMATE)
+        return false;
+    wdl = wdl_of(TB_GET_WDL(root));
+    dtz = int(TB_GET_DTZ(root));
+    return true;
+}
+
 bool syzygy_rank_root_moves(const Position& pos, bool rule50, const Move* moves, int count,
                             int* rank, int& best_class) {
     if (current_castling(pos) || bit_count(pos.occupied) > syzygy_tables.largest ||
@@ -466,6 +481,10 @@ int start_syzygy(const char* paths, void (*say)(const char*)) {
 }
 
 bool syzygy_probe_wdl(const Position&, int&) {
+    return false;
+}
+
+bool syzygy_probe_dtz(const Position&, int&, int&) {
     return false;
 }
 

@@ -48,6 +48,11 @@ void stop_syzygy();
 // The position's win/draw/loss for the side to move; false when the tables cannot answer
 // (castling rights, a fifty-move count, too many pieces, no table).
 bool syzygy_probe_wdl(const Position& pos, int& wdl);
+// The position's win/draw/loss for the side to move and its distance to zeroing (plies to the next
+// capture or pawn move with best play, 0 for a draw), as the distance-to-zeroing table ranks the
+// root: with the position's fifty-move count, a win it turns into a draw is a cursed win. False
+// when the tables cannot answer (castling rights, too many pieces, no such table, no legal move).
+bool syzygy_probe_dtz(const Position& pos, int& wdl, int& dtz);
 // The tree's score of a probe's answer for the side to move: cursed wins and blessed losses are
 // draws with the fifty-move rule.
 int syzygy_score(int wdl, bool rule50);

@@ -114,6 +114,101 @@ TEST_F(SyzygyTest, TreeProbesAfterACaptureAndStoresTheAnswer) {
     }
 }
 
+// Every material of the 3- and 4-piece tables with each side to move, and a pawn that may be taken
+// en passant (with and without the square): the win/draw/loss and the distance to zeroing the
+// probes give are Debian's fathom's for the position (tools/syzygy_cases.py made the table; see
+// tests/data/README.md).
+TEST_F(SyzygyTest, ProbesAgreeWithFathom) {
+    struct Case {
+        const char* fen;
+        int wdl;
+        int dtz;
+    } cases[] = {
+        {"3k4/8/8/8/4K3/B7/8/8 w - - 0 1", SYZYGY_DRAW, 0},
+        {"8/6B1/8/8/k7/8/1K6/8 b - - 0 1", SYZYGY_DRAW, 0},
+        {"8/6N1/6K1/8/8/8/5k2/8 w - - 0 1", SYZYGY_DRAW, 0},
+        {"8/8/5k2/8/8/5K2/6N1/8 b - - 0 1", SYZYGY_DRAW, 0},
+        {"8/8/8/8/2P5/7K/3k4/8 w - - 0 1", SYZYGY_WIN, 1},
+        {"8/8/8/8/PK6/8/2k5/8 b - - 0 1", SYZYGY_LOSS, 2},
+        {"8/1Q6/8/8/8/8/k7/2K5 w - - 0 1", SYZYGY_WIN, 1},
+        {"4k3/8/8/8/8/4Q3/7K/8 b - - 0 1", SYZYGY_LOSS, 16},
+        {"8/8/5R2/8/1k6/8/6K1/8 w - - 0 1", SYZYGY_WIN, 25},
+        {"8/8/4k3/8/8/4R3/8/K7 b - - 0 1", SYZYGY_LOSS, 30},
+        {"2B4B/8/7K/8/1k6/8/8/8 w - - 0 1", SYZYGY_WIN, 30},
+        {"8/8/8/8/1B6/8/3K4/1k1B4 b - - 0 1", SYZYGY_LOSS, 11},
+        {"8/3N4/8/4K3/5B2/8/2k5/8 w - - 0 1", SYZYGY_WIN, 40},
+        {"6BN/8/8/8/8/8/k7/3K4 b - - 0 1", SYZYGY_LOSS, 51},
+        {"8/8/7B/6K1/5P2/8/8/3k4 w - - 0 1", SYZYGY_WIN, 1},
+        {"8/6P1/1K4B1/8/8/k7/8/8 b - - 0 1", SYZYGY_LOSS, 2},
+        {"8/8/b1k5/7B/8/4K3/8/8 w - - 0 1", SYZYGY_DRAW, 0},
+        {"8/8/8/5K2/8/5b2/7B/5k2 b - - 0 1", SYZYGY_DRAW, 0},
+        {"3k4/8/8/n7/8/8/7K/1B6 w - - 0 1", SYZYGY_DRAW, 0},
+        {"6B1/8/3n4/4K3/8/4k3/8/8 b - - 0 1", SYZYGY_DRAW, 0},
+        {"8/8/7K/4B3/8/8/3p1k2/8 w - - 0 1", SYZYGY_LOSS, 4},
+        {"8/8/8/8/5K2/8/3B3p/5k2 b - - 0 1", SYZYGY_WIN, 1},
+        {"8/k2N4/8/8/8/8/N7/7K w - - 0 1", SYZYGY_DRAW, 0},
+        {"5N2/8/8/8/4N3/8/8/K3k3 b - - 0 1", SYZYGY_DRAW, 0},
+        {"4k3/6P1/8/8/5N1K/8/8/8 w - - 0 1", SYZYGY_WIN, 1},
+        {"6K1/8/8/1P6/8/6k1/8/5N2 b - - 0 1", SYZYGY_LOSS, 2},
+        {"8/8/8/8/6N1/6K1/8/6nk w - - 0 1", SYZYGY_WIN, 1},
+        {"8/8/N2k4/n7/6K1/8/8/8 b - - 0 1", SYZYGY_DRAW, 0},
+        {"8/8/4N3/4K3/8/p7/8/2k5 w - - 0 1", SYZYGY_LOSS, 2},
+        {"8/2NK4/8/8/5k2/8/4p3/8 b - - 0 1", SYZYGY_WIN, 1},
+        {"1k6/5K2/1P6/8/8/8/3P4/8 w - - 0 1", SYZYGY_WIN, 1},
+        {"8/4k3/8/8/1P6/5PK1/8/8 b - - 0 1", SYZYGY_LOSS, 2},
+        {"8/8/8/6p1/8/5K2/2k3P1/8 w - - 0 1", SYZYGY_WIN, 1},
+        {"8/8/8/1K6/3P2p1/8/8/7k b - - 0 1", SYZYGY_WIN, 1},
+        {"8/k7/4Q3/8/2B5/8/4K3/8 w - - 0 1", SYZYGY_WIN, 5},
+        {"6B1/6K1/8/7k/8/8/8/7Q b - - 0 1", SYZYGY_LOSS, 8},
+        {"8/8/8/8/1N2k3/8/8/5KQ1 w - - 0 1", SYZYGY_WIN, 9},
+        {"1k6/8/8/8/1N3Q2/8/8/1K6 b - - 0 1", SYZYGY_LOSS, 8},
+        {"4k3/8/5K2/4P3/8/6Q1/8/8 w - - 0 1", SYZYGY_WIN, 1},
+        {"8/8/8/8/2Q3K1/7P/8/1k6 b - - 0 1", SYZYGY_LOSS, 2},
+        {"8/5K2/Q1Q5/8/1k6/8/8/8 w - - 0 1", SYZYGY_WIN, 1},
+        {"8/8/4k2Q/Q5K1/8/8/8/8 b - - 0 1", SYZYGY_LOSS, 4},
+        {"8/8/5Q2/2k5/1R6/5K2/8/8 w - - 0 1", SYZYGY_WIN, 1},
+        {"6QR/1k6/8/8/8/8/8/K7 b - - 0 1", SYZYGY_LOSS, 6},
+        {"b1k5/8/8/8/4K3/8/1Q6/8 w - - 0 1", SYZYGY_WIN, 11},
+        {"8/8/8/8/Q1k3b1/8/8/7K b - - 0 1", SYZYGY_LOSS, 2},
+        {"8/2k5/7K/7Q/8/8/6n1/8 w - - 0 1", SYZYGY_WIN, 3},
+        {"8/8/4n3/8/8/8/k7/3KQ3 b - - 0 1", SYZYGY_LOSS, 4},
+        {"6Q1/4p3/3k4/8/8/8/8/6K1 w - - 0 1", SYZYGY_WIN, 7},
+        {"8/1Q6/4k3/8/6p1/8/5K2/8 b - - 0 1", SYZYGY_LOSS, 6},
+        {"3q4/1K6/7Q/8/3k4/8/8/8 w - - 0 1", SYZYGY_WIN, 3},
+        {"8/8/7k/Q7/8/2K5/8/3q4 b - - 0 1", SYZYGY_WIN, 3},
+        {"Q3K3/8/8/1r6/8/8/8/1k6 w - - 0 1", SYZYGY_WIN, 5},
+        {"4k3/8/8/7r/2Q5/8/8/3K4 b - - 0 1", SYZYGY_LOSS, 46},
+        {"8/8/8/4B3/1R6/6K1/3k4/8 w - - 0 1", SYZYGY_WIN, 9},
+        {"8/3K2B1/8/8/8/2k5/6R1/8 b - - 0 1", SYZYGY_LOSS, 18},
+        {"8/8/k7/8/8/8/1K5N/5R2 w - - 0 1", SYZYGY_WIN, 17},
+        {"2N5/8/8/k7/8/6R1/2K5/8 b - - 0 1", SYZYGY_LOSS, 12},
+        {"8/8/2P1k3/8/8/8/8/1K1R4 w - - 0 1", SYZYGY_WIN, 1},
+        {"4R3/5P1k/8/8/3K4/8/8/8 b - - 0 1", SYZYGY_LOSS, 2},
+        {"7R/1k6/4K3/6R1/8/8/8/8 w - - 0 1", SYZYGY_WIN, 3},
+        {"8/5R2/4R2k/8/2K5/8/8/8 b - - 0 1", SYZYGY_LOSS, 4},
+        {"8/3b4/8/5R2/8/3k2K1/8/8 w - - 0 1", SYZYGY_WIN, 2},
+        {"8/8/8/8/1K6/1b2k2R/8/8 b - - 0 1", SYZYGY_LOSS, 1},
+        {"5n2/8/4R3/8/4K3/8/2k5/8 w - - 0 1", SYZYGY_WIN, 8},
+        {"8/7K/7n/8/8/1k3R2/8/8 b - - 0 1", SYZYGY_LOSS, 1},
+        {"3R4/8/8/8/8/2p3k1/8/5K2 w - - 0 1", SYZYGY_WIN, 3},
+        {"4R3/8/8/8/k2pK3/8/8/8 b - - 0 1", SYZYGY_LOSS, 2},
+        {"8/r7/4K3/8/k7/8/8/7R w - - 0 1", SYZYGY_WIN, 3},
+        {"8/8/1k5r/8/8/2R2K2/8/8 b - - 0 1", SYZYGY_WIN, 3},
+        {"7K/8/8/1Pp5/8/k7/8/8 w - c6 0 1", SYZYGY_WIN, 1},
+        {"7K/8/8/1Pp5/8/k7/8/8 w - - 0 1", SYZYGY_DRAW, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        set_fen(c.fen);
+        int wdl = 99, dtz = -1, root_wdl = 99;
+        ASSERT_TRUE(syzygy_probe_wdl(pos(), wdl));
+        EXPECT_EQ(wdl, c.wdl);
+        ASSERT_TRUE(syzygy_probe_dtz(pos(), root_wdl, dtz));
+        EXPECT_EQ(root_wdl, c.wdl);
+        EXPECT_EQ(dtz, c.dtz);
+    }
+}
+
 // The probe answers for the side to move, and refuses castling rights and a fifty-move count.
 TEST_F(SyzygyTest, ProbeAnswersForTheSideToMove) {
     struct Case {
