@@ -106,6 +106,8 @@ GameReport play_uci_game(const PlayerSpec players[2], const GameSettings& settin
         send_line(engine[side], "uci");
         if (!read_line_starting(engine[side], "uciok", line, 5000))
             report.problems.push_back(std::string(side_name(side)) + " sent no uciok");
+        for (const std::string& option : players[side].options)
+            send_line(engine[side], "setoption " + option);
         send_line(engine[side], "isready");
         if (!read_line_starting(engine[side], "readyok", line, 5000))
             report.problems.push_back(std::string(side_name(side)) + " sent no readyok");

@@ -11,6 +11,8 @@ struct PlayerSpec {
     std::vector<std::string> args; // its arguments
     bool ponder;                   // WinBoard: let it think on the opponent's time
     bool interrupt;                // WinBoard: send SIGINT before a move, as xboard does
+    // UCI: "setoption" lines sent after "uciok", as "name SyzygyPath value DIR".
+    std::vector<std::string> options = {};
 };
 
 struct GameSettings {

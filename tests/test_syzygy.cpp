@@ -32,8 +32,9 @@ struct SyzygyTest : SearchTest {
         SearchTest::TearDown();
     }
     // The root moves a search of the position starts from, in coordinates.
-    std::vector<std::string> root_moves(const char* fen) {
+    std::vector<std::string> root_moves(const char* fen, int fifty = 0) {
         set_fen(fen);
+        pos().fifty_stack[pos().fifty] = fifty;
         prepare_search(*engine, limits);
         rank_root_by_syzygy(*engine);
 
@@ -84,6 +85,21 @@ TEST_F(SyzygyTest, RootKeepsTheMovesThatHoldTheResult) {
         EXPECT_EQ(moves, size_t(count_legal_moves(pos()))) << fen;
         EXPECT_EQ(syzygy_root.count, -1) << fen;
     }
+}
+
+// With the fifty-move rule a win that zeroes the count only on the hundredth ply is left out
+// while a quicker one is there: the tables round many distances to an even number of plies, and
+// such a win may come a ply too late. In the position Bd6 zeroes in 26 plies by the tables, Kd3
+// and Kd4 in 28: at a count of 71 all three stay, at 72 only Bd6.
+TEST_F(SyzygyTest, RootKeepsTheWinsSafelyInsideTheFiftyMoves) {
+    const char* fen = "8/8/8/8/8/4K3/1k1N3B/8 w - - 0 1";
+    std::vector<std::string> at_71 = root_moves(fen, 71);
+    std::sort(at_71.begin(), at_71.end());
+    EXPECT_EQ(at_71, (std::vector<std::string>{"e3d3", "e3d4", "h2d6"}));
+    EXPECT_EQ(root_moves(fen, 72), std::vector<std::string>{"h2d6"});
+    // At a count of 98 the quickest win zeroes on the hundredth ply: it is kept alone.
+    EXPECT_EQ(root_moves("8/8/8/8/2N2B2/1K6/8/1k6 w - - 0 1", 98),
+              std::vector<std::string>{"c4a3"});
 }
 
 // After a capture into the tables the node is the table's answer: a win just below the mate
