@@ -5,6 +5,7 @@
 #include "core/output.h"
 #include "core/settings.h"
 #include "search/hash.h"
+#include "search/root.h"
 #include "search/syzygy.h"
 #include "search/threads.h"
 #include "search/timing.h"
@@ -25,7 +26,7 @@ SearchProgress search_progress(const Engine& engine, int depth) {
 static LineReport line_report(const Engine& engine, int depth, int score, int length) {
     LineReport line;
     line.progress = search_progress(engine, depth);
-    line.score = score;
+    line.score = syzygy_root_score(score);
     line.pv = engine.stack.pv_table[0];
     line.pv_length = length;
     return line;

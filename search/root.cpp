@@ -33,7 +33,7 @@ static void move_to_front(Engine& engine, int index);
 static void store_pv_in_hash(Engine& engine);
 static void keep_syzygy_root_moves(Engine& engine);
 
-SyzygyRoot syzygy_root = {-1, {}, {}};
+SyzygyRoot syzygy_root = {-1, {}, {}, 0};
 
 // The early stop rules are for timed game searches only.
 static bool stop_rules_apply(const Engine& engine) {
@@ -260,6 +260,15 @@ void rank_root_by_syzygy(Engine& engine) {
             n++;
         }
     syzygy_root.count = n;
+    syzygy_root.best_class = best_class;
+}
+
+int syzygy_root_score(int score) {
+    if (syzygy_root.count < 0 || abs(score) > MATE_THRESHOLD)
+        return score;
+    return syzygy_root.best_class == 2   ? SYZYGY_WIN_SCORE
+           : syzygy_root.best_class == 0 ? -SYZYGY_WIN_SCORE
+                                         : 0;
 }
 
 int root_search(Engine& engine, int depth, int ply, int alpha, int beta) {
@@ -436,7 +445,7 @@ SearchResult search_result(const Engine& engine) {
     SearchResult result;
     result.best_move = engine.best_move;
     result.ponder_move = engine.searcher.ponder_move;
-    result.score = engine.root_score;
+    result.score = syzygy_root_score(engine.root_score);
     result.nodes = searched_nodes(engine);
     result.start_time = search.search_start;
     result.tablebase_win = engine.searcher.tablebase_win != 0;

@@ -47,8 +47,14 @@ struct SyzygyRoot {
     int count;
     Move moves[MAX_ROOT_MOVES];
     int rank[MAX_ROOT_MOVES];
+    int best_class; // the kept moves' result class (syzygy_rank_class)
 };
 extern SyzygyRoot syzygy_root;
+// The score a search reports and answers for its root: where the tables keep the root moves,
+// their result (a table win or loss just inside the mate range, a draw 0, with the fifty-move
+// rule as the option has it), unless the search has found a mate; else the score itself. The
+// search compares its moves by their own scores all the same.
+int syzygy_root_score(int score);
 // Sets syzygy_root for the engine's root position: the moves of the tables' best result with
 // the fifty-move rule (or without it, by the option), unless the Gaviota tables hold the root.
 void rank_root_by_syzygy(Engine& engine);

@@ -108,6 +108,50 @@ TEST_F(SyzygyUci, ConfiguredFolderAndProbeOptions) {
     EXPECT_EQ(quit(), 0);
 }
 
+// The KBNK game below (kings walking, no capture) leaves White to move at a fifty-move count of
+// 42 with the mate 60 plies away by fathom's DTZ (/usr/games/fathom at a count of 0; the library's
+// root probe at 42 answers a cursed win): with Syzygy50MoveRule it is a draw, and the search says
+// so; without, it is a table win. One ply more (Kd2) is the blessed loss for Black: 59 plies at a
+// count of 43.
+TEST_F(SyzygyUci, CursedWinIsADrawByTheFiftyMoveRule) {
+    REQUIRE_FATHOM();
+    const std::string game = "position fen 5B2/7N/8/8/4k3/8/8/K7 w - - 0 1 moves a1b1 e4f5 b1c1 "
+                             "f5g4 c1d2 g4f4 d2c2 f4g4 c2c3 g4g3 c3b4 g3f3 b4c5 f3f4 c5b6 f4e3 "
+                             "b6a5 e3f3 a5b5 f3e4 b5a4 e4d4 a4a3 d4c3 a3a2 c3c4 a2a1 c4d3 a1b1 "
+                             "d3d4 b1c2 d4d5 c2c1 d5e6 c1c2 e6f7 c2b1 f7e6 b1c1 e6e5 c1d1 e5f4";
+    start();
+    send("uci");
+    expect_line("uciok");
+    send("setoption name SyzygyPath value " + SYZYGY);
+    EXPECT_EQ(said_until_ready(), std::vector<std::string>{FOUND});
+    struct Case {
+        const char* rule;
+        const char* last_move; // played after the game, or ""
+        const char* score;
+    } cases[] = {
+        {"true", "", "score cp 0 "},
+        {"false", "", "score cp 29999 "},
+        {"true", " d1d2", "score cp 0 "},
+        {"false", " d1d2", "score cp -29999 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rule) + c.last_move);
+        send(std::string("setoption name Syzygy50MoveRule value ") + c.rule);
+        send(game + c.last_move);
+        send("go depth 6");
+        std::string scored;
+        for (;;) {
+            const std::string line = expect_line("", 30000);
+            if (line.empty() || line.rfind("bestmove", 0) == 0)
+                break;
+            if (line.find(" score ") != std::string::npos)
+                scored = line;
+        }
+        EXPECT_NE(scored.find(c.score), std::string::npos) << scored;
+    }
+    EXPECT_EQ(quit(), 0);
+}
+
 // WinBoard: egt lists both kinds, "egtpath syzygy" and "egtpath gaviota" set each folder (said
 // in the log), another kind is refused in the protocol's error form.
 TEST_F(EngineConversation, WinboardEgtpathSetsEachKind) {
