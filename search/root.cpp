@@ -252,9 +252,17 @@ void rank_root_by_syzygy(Engine& engine) {
     if (count > MAX_ROOT_MOVES ||
         !syzygy_rank_root_moves(pos, syzygy_search.rule50, moves, count, rank, best_class))
         return;
+    // A win keeps only the moves nearest to zeroing: searched among every winning move, the
+    // search, which sees the tables only after captures and pawn moves, may shuffle between wins
+    // that make no progress until the game repeats. Quickest to zero, the win comes before the
+    // fifty-move rule and no position comes twice.
+    int wanted = best_class * 1000;
+    if (best_class == 2)
+        for (int i = 0; i < count; i++)
+            wanted = std::max(wanted, rank[i]);
     int n = 0;
     for (int i = 0; i < count; i++)
-        if (syzygy_rank_class(rank[i]) == best_class) {
+        if (syzygy_rank_class(rank[i]) == best_class && (best_class != 2 || rank[i] == wanted)) {
             syzygy_root.moves[n] = moves[i];
             syzygy_root.rank[n] = rank[i];
             n++;

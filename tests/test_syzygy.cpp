@@ -46,9 +46,9 @@ struct SyzygyTest : SearchTest {
     }
 };
 
-// Fathom's WinningMoves, or its DrawingMoves where nothing wins, are the root moves, the move
-// that zeroes the count first; a position with castling rights, or with more pieces than the
-// tables hold, keeps every legal move.
+// The quickest to zero of fathom's WinningMoves, or its DrawingMoves where nothing wins, are the
+// root moves, the move that zeroes the count first; a position with castling rights, or with more
+// pieces than the tables hold, keeps every legal move.
 TEST_F(SyzygyTest, RootKeepsTheMovesThatHoldTheResult) {
     struct Case {
         const char* fen;
@@ -57,8 +57,10 @@ TEST_F(SyzygyTest, RootKeepsTheMovesThatHoldTheResult) {
     } cases[] = {
         {"8/8/8/8/8/2k5/8/1K1Q2r1 w - - 0 1", "Qxg1", "d1g1"},
         {"4k3/8/8/8/8/8/8/3QK2r w - - 0 1", "Kd2, Ke2", nullptr},
-        {"8/8/8/8/4k3/8/6r1/K2Q4 w - - 0 1",
-         "Kb1, Qb1, Qc1, Qe1, Qf1, Qh1, Qb3, Qa4, Qh5, Qd6, Qd7, Qd8", nullptr},
+        // Fathom's WinningMoves are Kb1, Qb1, Qc1, Qe1, Qf1, Qh1, Qb3, Qa4, Qh5, Qd6, Qd7 and Qd8;
+        // of them Qh1 zeroes first (fathom: 50 plies after it, 52 after Kb1, 56 after Qb1), and a
+        // win keeps only its quickest moves.
+        {"8/8/8/8/4k3/8/6r1/K2Q4 w - - 0 1", "Qh1", "d1h1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -87,15 +89,14 @@ TEST_F(SyzygyTest, RootKeepsTheMovesThatHoldTheResult) {
     }
 }
 
-// With the fifty-move rule a win that zeroes the count only on the hundredth ply is left out
-// while a quicker one is there: the tables round many distances to an even number of plies, and
-// such a win may come a ply too late. In the position Bd6 zeroes in 26 plies by the tables, Kd3
-// and Kd4 in 28: at a count of 71 all three stay, at 72 only Bd6.
+// A win keeps only its quickest moves, whatever the fifty-move count: in the position Bd6 zeroes
+// in 26 plies by the tables, Kd3 and Kd4 in 28, and only Bd6 is searched. Even a win that zeroes
+// the count only on the hundredth ply is kept where nothing wins sooner (the tables round many
+// distances to an even number of plies).
 TEST_F(SyzygyTest, RootKeepsTheWinsSafelyInsideTheFiftyMoves) {
     const char* fen = "8/8/8/8/8/4K3/1k1N3B/8 w - - 0 1";
-    std::vector<std::string> at_71 = root_moves(fen, 71);
-    std::sort(at_71.begin(), at_71.end());
-    EXPECT_EQ(at_71, (std::vector<std::string>{"e3d3", "e3d4", "h2d6"}));
+    // A win keeps only its quickest moves: Bd6 at any count.
+    EXPECT_EQ(root_moves(fen, 71), std::vector<std::string>{"h2d6"});
     EXPECT_EQ(root_moves(fen, 72), std::vector<std::string>{"h2d6"});
     // At a count of 98 the quickest win zeroes on the hundredth ply: it is kept alone.
     EXPECT_EQ(root_moves("8/8/8/8/2N2B2/1K6/8/1k6 w - - 0 1", 98),
