@@ -399,23 +399,6 @@ bool syzygy_probe_wdl(const Position& pos, int& wdl) {
     return true;
 }
 
-// The tables store many distances to zeroing rounded to an even number of plies, so a win the
-// library counts as zeroing on the hundredth ply may come a ply too late. With the fifty-move rule
-// a win is kept only when it zeroes the count by the 99th ply, or, when no move does, only the
-// quickest ones; the others rank as the cursed wins they may be.
-static void keep_safe_wins(int fifty, int count, int* rank) {
-    int quickest = 999;
-    for (int i = 0; i < count; i++)
-        if (syzygy_rank_class(rank[i]) == 2)
-            quickest = std::min(quickest, 2999 - rank[i]);
-    const int limit = quickest + fifty <= 99 ? 99 - fifty : quickest;
-    for (int i = 0; i < count; i++) {
-        const int dtz = 2999 - rank[i];
-        if (syzygy_rank_class(rank[i]) == 2 && dtz > limit)
-            rank[i] = 1000 + 600 + 399 - dtz;
-    }
-}
-
 bool syzygy_probe_dtz(const Position& pos, int& wdl, int& dtz) {
     if (current_castling(pos) || bit_count(pos.occupied) > syzygy_tables.largest ||
         syzygy_tables.dtz_tables == 0)
@@ -479,8 +462,6 @@ bool syzygy_rank_root_moves(const Position& pos, bool rule50, const Move* moves,
         if (syzygy_rank_class(rank[i]) > best_class)
             best_class = syzygy_rank_class(rank[i]);
     }
-    if (rule50 && best_class == 2)
-        keep_safe_wins(current_fifty(pos), count, rank);
     return count > 0;
 }
 

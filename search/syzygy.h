@@ -61,10 +61,7 @@ int syzygy_score(int wdl, bool rule50);
 // position's fifty-move count: rank[i] for moves[i], higher is better, rank / 1000 the result
 // class (0 loss, 1 draw, 2 win). Among wins the move that zeroes the count sooner ranks higher,
 // among losses the one that holds out longer. With rule50 a cursed win and a blessed loss are
-// draws (the cursed win first, the blessed loss last); without, a win and a loss. With rule50 a
-// win that zeroes the count only on the hundredth ply ranks as a cursed win while another zeroes
-// it sooner (the tables' distances may be a ply short), and when none does only the quickest
-// wins stay wins. best_class
+// draws (the cursed win first, the blessed loss last); without, a win and a loss. best_class
 // receives the best class of the moves. False when the position is not in the tables.
 bool syzygy_rank_root_moves(const Position& pos, bool rule50, const Move* moves, int count,
                             int* rank, int& best_class);
