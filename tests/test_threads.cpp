@@ -26,6 +26,11 @@ class ThreadsTest : public EngineConversation {
         send("isready");
         expect_line("readyok");
     }
+    // quit: the engine exits with status 0, and ThreadSanitizer (in its build) reported nothing.
+    void quit_cleanly() {
+        EXPECT_EQ(quit(), 0);
+        EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
+    }
     // The lines up to and with the bestmove of the search just started.
     std::vector<std::string> search_lines(int timeout_ms = 60000) {
         std::vector<std::string> seen;
@@ -100,8 +105,7 @@ TEST_F(ThreadsTest, MateFoundAndReportedTheSameAtOneAndEightThreads) {
             EXPECT_EQ(second_word(lines.back()), c.best) << threads << " " << c.fen;
             EXPECT_EQ(score_of(lines), c.score) << threads << " " << c.fen;
         }
-        EXPECT_EQ(quit(), 0);
-        EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
+        quit_cleanly();
         TearDown();
         SetUp();
     }
@@ -131,8 +135,7 @@ TEST_F(ThreadsTest, NodeAndDepthLimitsEndAtEightThreads) {
     }
     send("isready");
     expect_line("readyok");
-    EXPECT_EQ(quit(), 0);
-    EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
+    quit_cleanly();
 }
 
 // A node limit counts the nodes of every searcher: at eight searchers the search ends near the
@@ -148,8 +151,7 @@ TEST_F(ThreadsTest, NodeLimitCountsTheNodesOfEverySearcher) {
             EXPECT_GE(nodes, limit) << threads << moves;
             EXPECT_LT(nodes, 2 * limit) << threads << moves;
         }
-        EXPECT_EQ(quit(), 0);
-        EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
+        quit_cleanly();
         TearDown();
         SetUp();
     }
@@ -185,8 +187,7 @@ TEST_F(ThreadsTest, StopGoAndPonderhitAtRandomMomentsGiveOneBestmoveEach) {
     ASSERT_TRUE(read_line_starting(engine, "readyok", line, 10000, &rest));
     EXPECT_FALSE(any_line_starts(rest, "bestmove"));
     EXPECT_EQ(answered, rounds);
-    EXPECT_EQ(quit(), 0);
-    EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
+    quit_cleanly();
 }
 
 // stop reaches every one of sixteen searchers at once: the answer comes within a few
@@ -313,8 +314,7 @@ TEST_F(ThreadsTest, ThreadsChangeInMidSearchEndsTheSearchFirst) {
     std::string line;
     ASSERT_TRUE(read_line_starting(engine, "readyok", line, 10000, &rest));
     EXPECT_FALSE(any_line_starts(rest, "bestmove"));
-    EXPECT_EQ(quit(), 0);
-    EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
+    quit_cleanly();
 }
 
 // The configuration's THREADS sets the searchers the engine starts with, in the protocols and for
@@ -396,6 +396,5 @@ TEST_F(ThreadsTest, ConfigurationThreadsKeySetsTheSearchersAtStartUp) {
     send("isready");
     expect_line("readyok");
     EXPECT_EQ(with_four - threads_of(engine.pid), four - 1);
-    EXPECT_EQ(quit(), 0);
-    EXPECT_EQ(engine.err.find("ThreadSanitizer"), std::string::npos) << engine.err;
+    quit_cleanly();
 }
